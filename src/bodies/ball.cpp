@@ -1,0 +1,127 @@
+#include "bodies/ball.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <allegro5/allegro_image.h>
+
+#include "world/court.h"
+#include "world/data_files.h"
+
+namespace {
+
+const double kWallMargin = 0.1;        // how far from a wall a bounced ball is put
+const double kHitLockSeconds = 0.1;
+const double kMinDeflectSpeed = 500.0;
+const double kHitterRunShare = 0.6;    // a hitter's running counts at this share
+const double kDeflectBoost = 1.3;
+const double kDeflectBaseSpeed = 100.0;
+const double kDeflectGap = 5.0;        // extra distance between contact point and ball
+const double kFullSpin = 100.0;        // hundredths of a radian per tick
+const double kPi = 3.141592653589793;
+const double kNetLiftSpeed = 400.0;
+
+}  // namespace
+
+Ball::Ball(int x, int y)
+    : hitLock(false),
+      hitLockAge(0.0),
+      x(x),
+      y(y),
+      vx(0.0),
+      vy(0.0),
+      nextX(0.0),
+      nextY(0.0),
+      nextVx(0.0),
+      nextVy(0.0),
+      angle(0.0),
+      nextAngle(0.0),
+      nextSpin(0.0),
+      radius(0.0),
+      sprite(al_load_bitmap_flags(kBallFile, ALLEGRO_NO_PREMULTIPLIED_ALPHA)) {
+    if (!sprite) {
+        std::fputs("COULDNT FIND BALL.TGA :(\n", stdout);
+        std::fflush(stdout);
+        return;
+    }
+    radius = static_cast<double>(al_get_bitmap_width(sprite) / 2);
+}
+
+Ball::~Ball() { al_destroy_bitmap(sprite); }
+
+void Ball::predict(double dt) {
+    if (hitLock) hitLockAge += dt;
+    nextVy = vy - kGravity * dt;
+    nextX = x + vx * dt;
+    nextY = y + vy * dt;
+    nextAngle = angle + nextSpin;
+    nextVx = vx;
+    if (nextX - radius < 0.0) {
+        nextVx = -nextVx;
+        nextX = radius + kWallMargin;
+    }
+    if (nextX + radius > kCourtWidth) {
+        nextVx = -nextVx;
+        nextX = kCourtWidth - radius - kWallMargin;
+    }
+}
+
+bool Ball::deflect(double contactX, double contactY, double hitterVx, double hitterVy,
+                   double clearance) {
+    if (hitLock) return false;
+    hitLock = true;
+    hitLockAge = 0.0;
+
+    const double run = kHitterRunShare * hitterVx;
+    double speed = kDeflectBoost * (std::sqrt(run * run + hitterVy * hitterVy) + kDeflectBaseSpeed);
+    if (kMinDeflectSpeed > speed) speed = kMinDeflectSpeed;
+
+    const double a = std::atan2(y - contactY, x - contactX);
+    nextVx = speed * std::cos(a);
+    nextVy = speed * std::sin(a);
+
+    const double d = radius + kDeflectGap + clearance;
+    nextX = contactX + d * std::cos(a);
+    nextY = contactY + d * std::sin(a);
+
+    nextSpin = kFullSpin * std::sin(std::atan2(vy - hitterVy, vx - hitterVx) + kPi / 2);
+
+    if (nextX < radius) nextX = radius;
+    if (nextX + radius > kCourtWidth) nextX = kCourtWidth - radius;
+    return true;
+}
+
+void Ball::bounceOffNet(double left, double right, double bottom, double top) {
+    if (left < x && x < right) {
+        // Over the net: lifted clear of its top, whatever the lock says.
+        y = nextY = top + radius + 1.0;
+        vy = nextVy = kNetLiftSpeed;
+        return;
+    }
+    if (bottom < y && y < top) {
+        const double face = x < left ? left : right;
+        deflect(face, y, 0.0, 0.0, radius);
+        return;
+    }
+    const double toLeftTop = (x - left) * (x - left) + (y - top) * (y - top);
+    const double toRightTop = (x - right) * (x - right) + (y - top) * (y - top);
+    if (x < left && radius * radius > toLeftTop) {
+        deflect(left, top, 0.0, 0.0, 0.0);
+    } else if (x > right && radius * radius > toRightTop) {
+        deflect(right, top, 0.0, 0.0, 0.0);
+    }
+}
+
+Landing Ball::commit() {
+    if (hitLockAge > kHitLockSeconds) {
+        hitLock = false;
+        hitLockAge = 0.0;
+    }
+    x = nextX;
+    y = nextY;
+    vx = nextVx;
+    vy = nextVy;
+    angle = nextAngle;
+    if (y <= 0.0) return x + radius < kNetLeftColumn ? Landing::LeftCourt : Landing::RightCourt;
+    return Landing::InPlay;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+
+// What a word looks like, from the third and fourth of its random draws.
+struct HitWordLook {
+    double spin;       // radians per second
+    const char* text;  // one of the eight words
+};
+HitWordLook hitWordLook(int thirdDraw, int fourthDraw);
+
+// A comic impact word: shows where the ball was struck, turns, fades out over
+// fadeTime, lingers invisible and then expires.
+class HitWord {
+public:
+    HitWord(int x, int y, ALLEGRO_FONT* font);
+    ~HitWord();
+    HitWord(const HitWord&) = delete;
+    HitWord& operator=(const HitWord&) = delete;
+
+    bool update(double dt);  // true once the word has expired
+    void draw() const;
+
+    int x;
+    int y;
+    double life;      // fading time still to run; negative while lingering
+    double fadeTime;
+    char text[256];
+    ALLEGRO_FONT* font;      // the Game's, not owned
+    ALLEGRO_BITMAP* sprite;  // owned: the word rendered once
+    double angle;            // radians
+    double spin;             // radians per second
+};

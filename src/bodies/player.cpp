@@ -1,0 +1,68 @@
+#include "bodies/player.h"
+
+#include "render/sprites.h"
+#include "world/court.h"
+
+namespace {
+
+const double kRadius = 60.0;
+const int kSpriteWidth = 120;
+const int kSpriteHeight = 60;
+const double kRunSpeed = 850.0;
+const double kJumpSpeed = 750.0;
+const double kHighestJumpBase = 1.0;  // a player this close to the floor may still jump
+
+// The colour's threshold is the court's middle, the keys' the net's left edge.
+const int kLastOrangeColumn = 511;
+const int kLastLeftKeysColumn = 495;
+
+}  // namespace
+
+Player::Player(int x)
+    : score(0),
+      x(x),
+      y(0.0),
+      vx(0.0),
+      vy(0.0),
+      nextX(x),
+      nextY(0.0),
+      nextVx(0.0),
+      nextVy(0.0),
+      radius(kRadius),
+      sprite(x <= kLastOrangeColumn
+                 ? paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 200, 100, 50)
+                 : paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 50, 100, 200)),
+      keys(x <= kLastLeftKeysColumn ? kLeftPlayerKeys : kRightPlayerKeys) {}
+
+Player::~Player() { al_destroy_bitmap(sprite); }
+
+void Player::predict(KeyList keyList, double dt) {
+    const double r = radius;
+    nextVx = 0.0;
+    nextVy = vy - kGravity * dt;
+    for (int code : keyList) {
+        if (code == keys.left) {
+            nextVx = -kRunSpeed;
+        } else if (code == keys.right) {
+            nextVx = kRunSpeed;
+        } else if (code == keys.jump) {
+            if (y <= kHighestJumpBase) nextVy = kJumpSpeed;
+        }
+    }
+    // The position moves with the speeds the tick started with.
+    nextX = x + vx * dt;
+    nextY = y + vy * dt;
+    if (nextY < 0.0) nextY = 0.0;
+    // The side is judged against the net's far edge; the player's edge is held at the near one.
+    if (nextX >= kNetLeftColumn - r && x <= kNetRightColumn - r) nextX = kNetLeftColumn - r;
+    if (nextX <= kNetRightColumn + r && x >= kNetLeftColumn + r) nextX = kNetRightColumn + r;
+    if (nextX + r > kCourtWidth) nextX = kCourtWidth - r;
+    if (nextX - r < 0.0) nextX = r;
+}
+
+void Player::commit() {
+    x = nextX;
+    y = nextY;
+    vx = nextVx;
+    vy = nextVy;
+}
