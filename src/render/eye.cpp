@@ -1,0 +1,30 @@
+#include "render/eye.h"
+
+#include <cmath>
+
+#include "world/court.h"
+
+namespace {
+
+const double kEyeAngle = 0.9424777960769379;  // 0.3 pi
+const double kEyeDistanceShare = 0.7;         // of the player's radius
+const double kEyeRadiusShare = 0.15;          // of the player's radius
+const double kPupilDistanceShare = 0.7;       // of the eye's radius
+const double kPupilRadiusShare = 0.15;        // of the eye's radius
+
+}  // namespace
+
+Eye eyeLookingAt(double playerX, double playerY, double radius, double ballX, double ballY) {
+    // Measured down from the sprite's top edge, beside the centre towards the net.
+    const double across = kEyeDistanceShare * radius * std::cos(kEyeAngle);
+    const double ex = playerX <= kNetRightColumn ? playerX + across : playerX - across;
+    const double ey = ((kCourtHeight - radius) - playerY) + kEyeDistanceShare * radius * std::sin(kEyeAngle);
+    const double e = kEyeRadiusShare * radius;
+    const double gaze = std::atan2((kCourtHeight - ballY) - ey, ballX - ex);
+    return {ex,
+            ey,
+            e,
+            ex + kPupilDistanceShare * e * std::cos(gaze),
+            ey + kPupilDistanceShare * e * std::sin(gaze),
+            kPupilRadiusShare * e};
+}

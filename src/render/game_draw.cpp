@@ -1,0 +1,48 @@
+#include <cstdio>
+
+#include "render/drawing_state.h"
+#include "render/frame.h"
+#include "world/game.h"
+#include "world/truncate.h"
+
+namespace {
+
+const unsigned char kScoreRed = 200, kScoreGreen = 180, kScoreBlue = 180;
+const float kScoreMargin = 32.0f;
+const float kRightScoreColumn = 992.0f;
+
+void drawScoreLines(const Game& game) {
+    drawing::setTint(kScoreRed, kScoreGreen, kScoreBlue, 255);
+    char line[64];
+    std::snprintf(line, sizeof line, "Player 1: %d", game.players[0]->score);
+    drawing::drawText(game.scoreFont, kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
+    std::snprintf(line, sizeof line, "Player 2: %d", game.players[1]->score);
+    drawing::drawText(game.scoreFont, kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
+}
+
+}  // namespace
+
+int backgroundAlpha(int fadeRate, double dt) {
+    const double product = fadeRate * dt;
+    if (product > 255) return 255;
+    const int alpha = truncateToInt(product);
+    return alpha < 0 ? 0 : alpha;
+}
+
+// The frame is never cleared: the score goes first so that it shows through
+// the translucent background, which fades whatever earlier frames left.
+void Game::draw(double dt) {
+    drawScoreLines(*this);
+    drawing::setTint(255, 255, 255, static_cast<unsigned char>(backgroundAlpha(fadeRate, dt)));
+    drawing::drawBitmap(background, 0.0f, 0.0f);
+    drawing::setOpaqueWhite();
+    if (fadeRate > kScoreRedrawFadeRate) {
+        drawScoreLines(*this);
+        drawing::setOpaqueWhite();
+    }
+    net->draw();
+    players[0]->draw(ball->x, ball->y);
+    players[1]->draw(ball->x, ball->y);
+    ball->draw();
+    for (const auto& word : words) word->draw();
+}
