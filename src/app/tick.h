@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+
+#include "world/game.h"
+#include "world/key_list.h"
+
+// Answers whether a key (an Allegro key code) is down in this tick's snapshot.
+using KeyDown = std::function<bool(int keyCode)>;
+
+enum class TickEnd { Continue, Quit };
+enum class FramePainting { Paint, Skip };
+
+// One tick of the shell: Escape, the movement keys into keyList, the setting
+// keys, the step and (unless skipped) the frame. Timer, queue and flip are the
+// caller's. keyList keeps its storage from tick to tick.
+TickEnd runTick(Game& game, KeyList& keyList, const KeyDown& keyDown, double dt,
+                FramePainting painting = FramePainting::Paint);
+
+// The seed key 3 paints with: pi^11 / dt, truncated, held within the int range.
+int backgroundSeedForTick(double dt);
