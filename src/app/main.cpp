@@ -10,6 +10,7 @@
 
 #include "app/data_check.h"
 #include "app/tick.h"
+#include "app/window.h"
 #include "render/drawing_state.h"
 #include "world/court.h"
 #include "world/game.h"
@@ -17,7 +18,6 @@
 namespace {
 
 const char* const kProgram = "volley";
-const char* const kWindowTitle = "Volley";
 
 int failStartup(const char* what) {
     std::fprintf(stderr, "%s: %s\n", kProgram, what);
@@ -27,34 +27,6 @@ int failStartup(const char* what) {
 bool startLibrary() {
     return al_install_system(ALLEGRO_VERSION_INT, atexit) && al_init_image_addon() &&
            al_init_primitives_addon();
-}
-
-ALLEGRO_DISPLAY* openWindow() {
-    // A flip that waits for a 60 Hz monitor would let only half the ticks through.
-    al_set_new_display_option(ALLEGRO_VSYNC, 2, ALLEGRO_SUGGEST);
-    ALLEGRO_DISPLAY* display = al_create_display(kCourtWidth, kCourtHeight);
-    if (display) al_set_window_title(display, kWindowTitle);
-    return display;
-}
-
-// The frame is never cleared, but a back buffer's pixels are undefined after
-// a flip: frames are painted on this canvas, which lives for the whole run.
-ALLEGRO_BITMAP* createFrameCanvas() {
-    ALLEGRO_BITMAP* canvas = al_create_bitmap(kCourtWidth, kCourtHeight);
-    if (!canvas) return nullptr;
-    al_set_target_bitmap(canvas);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    drawing::setFrameCanvas(canvas);
-    return canvas;
-}
-
-void presentFrame(ALLEGRO_DISPLAY* display) {
-    al_set_target_backbuffer(display);
-    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);  // a plain copy
-    al_draw_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, 0);
-    al_flip_display();
-    drawing::setOpaqueWhite();
-    drawing::targetFrameCanvas();
 }
 
 // Runs ticks until Escape. Every timer event is one whole tick; none is
@@ -87,7 +59,7 @@ int main() {
     if (!al_init_font_addon() || !al_init_ttf_addon()) {
         return failStartup("cannot start Allegro's font add-ons");
     }
-    ALLEGRO_DISPLAY* display = openWindow();
+    ALLEGRO_DISPLAY* display = openGameWindow();
     if (!display) {
         return failStartup("cannot open a 1024 x 600 window (is an X display running and DISPLAY set?)");
     }
