@@ -1,0 +1,222 @@
+// Building the world from the data files and tearing it down again.
+
+#include <cmath>
+#include <memory>
+
+#include <allegro5/allegro.h>
+#include <allegro5/keycodes.h>
+
+#include "bodies/ball.h"
+#include "bodies/hit_word.h"
+#include "bodies/net.h"
+#include "bodies/player.h"
+#include "world_fixture.h"
+
+namespace {
+
+using volley_test::HeadlessWorld;
+using volley_test::pixelAt;
+using volley_test::Rgba;
+
+bool sameKeys(const ControlKeys& k, int left, int right, int jump) {
+    return k.left == left && k.right == right && k.jump == jump;
+}
+
+class WorldConstructionTest : public HeadlessWorld {};
+
+TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
+    const Ball& ball = *game->ball;
+    EXPECT_EQ(ball.x, 256.0);
+    EXPECT_EQ(ball.y, 300.0);
+    EXPECT_EQ(ball.vx, 0.0);
+    EXPECT_EQ(ball.vy, 0.0);
+    EXPECT_EQ(ball.nextX, 0.0);
+    EXPECT_EQ(ball.nextY, 0.0);
+    EXPECT_EQ(ball.angle, 0.0);
+    EXPECT_EQ(ball.nextSpin, 0.0);
+    EXPECT_FALSE(ball.hitLock);
+    EXPECT_EQ(ball.hitLockAge, 0.0);
+    EXPECT_EQ(al_get_bitmap_width(ball.sprite), 40);
+    EXPECT_EQ(ball.radius, 20.0);
+
+    ASSERT_EQ(game->players.size(), 2u);
+    const Player& left = *game->players[0];
+    const Player& right = *game->players[1];
+    EXPECT_EQ(left.x, 256.0);
+    EXPECT_EQ(left.nextX, 256.0);
+    EXPECT_EQ(right.x, 768.0);
+    EXPECT_EQ(right.nextX, 768.0);
+    for (const Player* p : {&left, &right}) {
+        EXPECT_EQ(p->y, 0.0);
+        EXPECT_EQ(p->vx, 0.0);
+        EXPECT_EQ(p->vy, 0.0);
+        EXPECT_EQ(p->score, 0);
+        EXPECT_EQ(p->radius, 60.0);
+        EXPECT_EQ(al_get_bitmap_width(p->sprite), 120);
+        EXPECT_EQ(al_get_bitmap_height(p->sprite), 60);
+    }
+    EXPECT_TRUE(sameKeys(left.keys, 1, 4, 23));
+    EXPECT_TRUE(sameKeys(right.keys, 82, 83, 84));
+
+    const Net& net = *game->net;
+    EXPECT_EQ(net.left, 496.0);
+    EXPECT_EQ(net.right, 528.0);
+    EXPECT_EQ(net.bottom, 0.0);
+    EXPECT_EQ(net.top, 60.0);
+    EXPECT_EQ(al_get_bitmap_width(net.sprite), 32);
+    EXPECT_EQ(al_get_bitmap_height(net.sprite), 60);
+
+    EXPECT_EQ(game->fadeRate, 15360);
+    EXPECT_EQ(game->pauseTimer, -1.0);
+    EXPECT_EQ(game->aiDelay, -1.0);
+    EXPECT_FALSE(game->leftComputer);
+    EXPECT_FALSE(game->rightComputer);
+    EXPECT_TRUE(game->words.empty());
+    EXPECT_TRUE(sameKeys(*game->leftKeys, 1, 4, 23));
+    EXPECT_TRUE(sameKeys(*game->rightKeys, 82, 83, 84));
+}
+
+// The colour turns at the court's middle, the keys at the net's left edge.
+TEST_F(WorldConstructionTest, PlayerColumnPicksColourAndKeysByDifferentThresholds) {
+    struct Case {
+        int x;
+        bool leftKeys;
+        int r, g, b;
+    };
+    const Case cases[] = {
+        {256, true, 200, 100, 50},  {495, true, 200, 100, 50},  {496, false, 200, 100, 50},
+        {500, false, 200, 100, 50}, {511, false, 200, 100, 50}, {512, false, 50, 100, 200},
+        {768, false, 50, 100, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Player player(c.x);
+        ASSERT_NE(player.sprite, nullptr);
+        if (c.leftKeys) {
+            EXPECT_TRUE(sameKeys(player.keys, ALLEGRO_KEY_A, ALLEGRO_KEY_D, ALLEGRO_KEY_W));
+        } else {
+            EXPECT_TRUE(sameKeys(player.keys, ALLEGRO_KEY_LEFT, ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP));
+        }
+        // Well inside the opaque disc of radius 57 about (60, 60).
+        const Rgba inside = pixelAt(player.sprite, 60, 20);
+        EXPECT_TRUE(volley_test::sameRgb(inside, c.r, c.g, c.b))
+            << inside.r << " " << inside.g << " " << inside.b;
+        EXPECT_EQ(inside.a, 255);
+    }
+}
+
+TEST_F(WorldConstructionTest, DomeIsOpaqueInsideTranslucentAtTheRimAndClearOutside) {
+    ALLEGRO_BITMAP* dome = game->players[0]->sprite;
+    // Along the bottom row the rings' pixels sit at distances 59.5 .. 56.5
+    // from the centre (60, 60): the outermost rings are part-transparent.
+    const Rgba outermost = pixelAt(dome, 0, 59);
+    const Rgba inner = pixelAt(dome, 4, 59);
+    EXPECT_GT(outermost.a, 0);
+    EXPECT_LT(outermost.a, 255);
+    EXPECT_EQ(inner.a, 255);
+    EXPECT_EQ(pixelAt(dome, 0, 0).a, 0);    // a corner, outside every disc
+    EXPECT_EQ(pixelAt(dome, 119, 0).a, 0);
+}
+
+// Vertical lines of alternating alpha, then horizontal ones over them, on a
+// clear sheet: the alpha of pixel (i, j) is a + b - a b / 255 with a from the
+// column's parity and b from the row's, so it depends on both parities.
+TEST_F(WorldConstructionTest, NetSpriteIsAGridOfAlternatingAlphaCoveringEveryPixel) {
+    ALLEGRO_BITMAP* sprite = game->net->sprite;
+    ASSERT_EQ(al_get_bitmap_width(sprite), 32);
+    ASSERT_EQ(al_get_bitmap_height(sprite), 60);
+    auto lineAlpha = [](int index) { return index % 2 == 0 ? 100.0 : 200.0; };
+    auto gridAlpha = [&](int i, int j) {
+        const double a = lineAlpha(i), b = lineAlpha(j);
+        return a + b - a * b / 255.0;  // 160.8, 221.6 or 243.1
+    };
+    int wrong = 0;
+    for (int j = 0; j < 60; ++j) {
+        for (int i = 0; i < 32; ++i) {
+            const Rgba p = pixelAt(sprite, i, j);
+            const bool ok = volley_test::sameRgb(p, 255, 255, 200) &&
+                            std::fabs(p.a - gridAlpha(i, j)) <= 1.0;
+            if (!ok && ++wrong <= 5) {
+                ADD_FAILURE() << "pixel " << i << "," << j << ": " << p.r << " " << p.g << " "
+                              << p.b << " alpha " << p.a << ", expected about " << gridAlpha(i, j);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+    // The pattern itself: changing either parity changes the alpha.
+    EXPECT_LT(pixelAt(sprite, 0, 0).a + 30, pixelAt(sprite, 1, 0).a);
+    EXPECT_LT(pixelAt(sprite, 0, 0).a + 30, pixelAt(sprite, 0, 1).a);
+    EXPECT_LT(pixelAt(sprite, 1, 0).a + 10, pixelAt(sprite, 1, 1).a);
+    EXPECT_LT(pixelAt(sprite, 0, 1).a + 10, pixelAt(sprite, 1, 1).a);
+    EXPECT_EQ(pixelAt(sprite, 30, 58).a, pixelAt(sprite, 0, 0).a);
+    EXPECT_EQ(pixelAt(sprite, 31, 59).a, pixelAt(sprite, 1, 1).a);
+}
+
+TEST_F(WorldConstructionTest, BallRadiusIsHalfTheImageWidthRoundedDown) {
+    struct Case {
+        int width;
+        double radius;
+    };
+    const Case cases[] = {{40, 20.0}, {41, 20.0}, {43, 21.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        volley_test::ScopedTempWorkingDirectory tempDir;
+        ASSERT_TRUE(tempDir.ok());
+        ALLEGRO_BITMAP* image = al_create_bitmap(c.width, 40);
+        ASSERT_NE(image, nullptr);
+        volley_test::fillBitmap(image, al_map_rgba(250, 250, 250, 255));
+        ASSERT_TRUE(al_save_bitmap("ball2.tga", image));
+        al_destroy_bitmap(image);
+
+        Ball ball(100, 200);
+        ASSERT_NE(ball.sprite, nullptr);
+        EXPECT_EQ(ball.radius, c.radius);
+        EXPECT_EQ(ball.x, 100.0);
+        EXPECT_EQ(ball.y, 200.0);
+    }
+}
+
+// Each sprite is painted on its own bitmap; afterwards the frame canvas must be
+// the target again, or the next frame would be painted into the sprite.
+TEST_F(WorldConstructionTest, EverySpriteBuilderLeavesTheFrameCanvasAsTarget) {
+    ALLEGRO_BITMAP* elsewhere = al_create_bitmap(8, 8);
+    ASSERT_NE(elsewhere, nullptr);
+
+    al_set_target_bitmap(elsewhere);
+    { Player player(300); }
+    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a player";
+
+    al_set_target_bitmap(elsewhere);
+    { Net net(496, 528, 0, 60); }
+    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a net";
+
+    al_set_target_bitmap(elsewhere);
+    { HitWord word(300, 300, game->wordFont); }
+    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a hit word";
+
+    al_set_target_bitmap(elsewhere);
+    game.reset();
+    game = std::make_unique<Game>();
+    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a whole world";
+
+    al_destroy_bitmap(elsewhere);
+}
+
+// Teardown must free every live word and both players with their sprites. The
+// project's test command runs this binary under AddressSanitizer with leak
+// detection on, so a leak or a double free here fails the run.
+TEST_F(WorldConstructionTest, TeardownWithLiveHitWordsRunsClean) {
+    // A ball resting just above the left player's dome is hit at the first step.
+    game->ball->x = 256.0;
+    game->ball->y = 70.0;
+    game->step(KeyList{}, 1.0 / 120.0);
+    ASSERT_EQ(game->words.size(), 1u);
+
+    game->words.push_back(std::make_unique<HitWord>(600, 300, game->wordFont));
+    game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont));
+    ASSERT_EQ(game->words.size(), 3u);
+    game.reset();
+    EXPECT_EQ(al_get_target_bitmap(), canvas);
+}
+
+}  // namespace
