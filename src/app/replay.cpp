@@ -1,10 +1,12 @@
 #include "app/replay.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -15,11 +17,14 @@ const char* skipBlanks(const char* at) {
     return at;
 }
 
+// A decimal: strtod alone would also take hexadecimal and "inf".
 bool parseDt(const char*& at, double& dt) {
+    for (const char* c = at; *c && !isBlank(*c); ++c) {
+        if (!std::isdigit(static_cast<unsigned char>(*c)) && !std::strchr("+-.eE", *c)) return false;
+    }
     char* end = nullptr;
-    errno = 0;
     const double value = std::strtod(at, &end);
-    if (end == at || errno == ERANGE || (*end && !isBlank(*end))) return false;
+    if (end == at || (*end && !isBlank(*end))) return false;
     if (!std::isfinite(value) || value < 0.0) return false;
     dt = value;
     at = end;
