@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     }
     al_set_new_bitmap_flags(0);
     ALLEGRO_DISPLAY* display = openGameWindow();
-    if (!display || !createFrameCanvas()) {
+    if (!display || !drawing::createFrameCanvas()) {
         std::fprintf(stderr, "%s: cannot open the window\n", kProgram);
         return 1;
     }

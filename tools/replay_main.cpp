@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot start the Allegro library\n", kProgram);
         return 1;
     }
-    if (!createHeadlessCanvas()) {
+    if (!drawing::createFrameCanvas()) {
         std::fprintf(stderr, "%s: cannot create the frame canvas\n", kProgram);
         return 1;
     }

@@ -7,22 +7,10 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
-#include "render/drawing_state.h"
-#include "world/court.h"
-
 bool startHeadless() {
     if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) return false;
     if (!al_init_image_addon() || !al_init_primitives_addon()) return false;
     if (!al_init_font_addon() || !al_init_ttf_addon()) return false;
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     return true;
-}
-
-ALLEGRO_BITMAP* createHeadlessCanvas() {
-    ALLEGRO_BITMAP* canvas = al_create_bitmap(kCourtWidth, kCourtHeight);
-    if (!canvas) return nullptr;
-    al_set_target_bitmap(canvas);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    drawing::setFrameCanvas(canvas);
-    return canvas;
 }

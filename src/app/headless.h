@@ -5,6 +5,3 @@
 // Starts Allegro and the add-ons the world needs, with no display: every
 // bitmap made afterwards is a memory bitmap. Returns false if anything fails.
 bool startHeadless();
-
-// A 1024 x 600 black memory canvas, made the frame canvas and the target.
-ALLEGRO_BITMAP* createHeadlessCanvas();

@@ -63,7 +63,7 @@ int main() {
     if (!display) {
         return failStartup("cannot open a 1024 x 600 window (is an X display running and DISPLAY set?)");
     }
-    if (!createFrameCanvas()) return failStartup("cannot create the 1024 x 600 frame canvas");
+    if (!drawing::createFrameCanvas()) return failStartup("cannot create the 1024 x 600 frame canvas");
     ALLEGRO_TIMER* timer = al_create_timer(kTickSeconds);
     if (!timer) return failStartup("cannot create the 120 Hz timer");
 

@@ -17,15 +17,8 @@ ALLEGRO_DISPLAY* openGameWindow() {
     return display;
 }
 
-ALLEGRO_BITMAP* createFrameCanvas() {
-    ALLEGRO_BITMAP* canvas = al_create_bitmap(kCourtWidth, kCourtHeight);
-    if (!canvas) return nullptr;
-    al_set_target_bitmap(canvas);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    drawing::setFrameCanvas(canvas);
-    return canvas;
-}
-
+// The frame is never cleared, but a back buffer's pixels are undefined after a
+// flip: frames are painted on the frame canvas and copied over at every tick.
 void presentFrame(ALLEGRO_DISPLAY* display) {
     al_set_target_backbuffer(display);
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);  // a plain copy

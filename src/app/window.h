@@ -5,11 +5,6 @@
 // Opens the 1024 x 600 game window with a title, asking for no vsync.
 ALLEGRO_DISPLAY* openGameWindow();
 
-// The frame is never cleared, but a back buffer's pixels are undefined after
-// a flip: frames are painted on this canvas, which lives for the whole run.
-// Makes it the frame canvas and the drawing target.
-ALLEGRO_BITMAP* createFrameCanvas();
-
 // Copies the frame canvas to the back buffer unblended and flips; leaves the
 // opaque white tint and the canvas as the target.
 void presentFrame(ALLEGRO_DISPLAY* display);

@@ -1,5 +1,7 @@
 #include "render/drawing_state.h"
 
+#include "world/court.h"
+
 namespace drawing {
 namespace {
 
@@ -16,6 +18,15 @@ void setTint(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
 void setOpaqueWhite() { setTint(255, 255, 255, 255); }
 
 ALLEGRO_COLOR tint() { return currentTint; }
+
+ALLEGRO_BITMAP* createFrameCanvas() {
+    ALLEGRO_BITMAP* frame = al_create_bitmap(kCourtWidth, kCourtHeight);
+    if (!frame) return nullptr;
+    al_set_target_bitmap(frame);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    setFrameCanvas(frame);
+    return frame;
+}
 
 void setFrameCanvas(ALLEGRO_BITMAP* frame) { canvas = frame; }
 

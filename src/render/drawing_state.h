@@ -15,6 +15,9 @@ void setOpaqueWhite();
 ALLEGRO_COLOR tint();
 
 // The bitmap frames are painted on: it keeps its pixels from tick to tick.
+// createFrameCanvas makes a black 1024 x 600 one (of the kind the new-bitmap
+// flags ask for), sets it as the frame canvas and makes it the target.
+ALLEGRO_BITMAP* createFrameCanvas();
 void setFrameCanvas(ALLEGRO_BITMAP* canvas);
 ALLEGRO_BITMAP* frameCanvas();
 void targetFrameCanvas();

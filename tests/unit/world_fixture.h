@@ -83,7 +83,7 @@ private:
 class HeadlessCanvas : public ::testing::Test {
 protected:
     void SetUp() override {
-        canvas = createHeadlessCanvas();
+        canvas = drawing::createFrameCanvas();
         ASSERT_NE(canvas, nullptr);
         drawing::setOpaqueWhite();
     }
