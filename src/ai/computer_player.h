@@ -2,8 +2,8 @@
 
 #include "bodies/ball.h"
 #include "bodies/player.h"
-#include "world/control_keys.h"
-#include "world/key_list.h"
+#include "core/control_keys.h"
+#include "core/key_list.h"
 
 // Presses a player's keys the way a person would: appends at most one
 // direction code and then at most the jump code to the tick's list.

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "world/data_files.h"
+#include "core/data_files.h"
 
 std::vector<std::string> missingDataFiles(const Game& game) {
     std::vector<std::string> missing;

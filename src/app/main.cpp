@@ -1,33 +1,17 @@
 // The game's entry point: start-up, the 120 Hz loop and shutdown.
-#include <cstdio>
 #include <cstdlib>
 
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_font.h>
-#include <allegro5/allegro_image.h>
-#include <allegro5/allegro_primitives.h>
-#include <allegro5/allegro_ttf.h>
 
-#include "app/data_check.h"
+#include "app/startup.h"
 #include "app/tick.h"
 #include "app/window.h"
-#include "render/drawing_state.h"
-#include "world/court.h"
-#include "world/game.h"
+#include "core/tick_rate.h"
+#include "drawing/drawing_state.h"
 
 namespace {
 
 const char* const kProgram = "volley";
-
-int failStartup(const char* what) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, what);
-    return EXIT_FAILURE;
-}
-
-bool startLibrary() {
-    return al_install_system(ALLEGRO_VERSION_INT, atexit) && al_init_image_addon() &&
-           al_init_primitives_addon();
-}
 
 // Runs ticks until Escape. Every timer event is one whole tick; none is
 // skipped or merged, and dt is the spacing of the events' timestamps.
@@ -54,30 +38,28 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue,
 }  // namespace
 
 int main() {
-    if (!startLibrary()) return failStartup("cannot start the Allegro library");
-    if (!al_install_keyboard()) return failStartup("cannot open the keyboard");
-    if (!al_init_font_addon() || !al_init_ttf_addon()) {
-        return failStartup("cannot start Allegro's font add-ons");
+    Stage stage;
+    if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, stage)) {
+        return EXIT_FAILURE;
     }
-    ALLEGRO_DISPLAY* display = openGameWindow();
-    if (!display) {
-        return failStartup("cannot open a 1024 x 600 window (is an X display running and DISPLAY set?)");
-    }
-    if (!drawing::createFrameCanvas()) return failStartup("cannot create the 1024 x 600 frame canvas");
     ALLEGRO_TIMER* timer = al_create_timer(kTickSeconds);
-    if (!timer) return failStartup("cannot create the 120 Hz timer");
-
-    Game game;
-    if (!reportMissingDataFiles(game, kProgram)) return EXIT_FAILURE;
+    if (!timer) {
+        reportStartupFailure(kProgram, "create the 120 Hz timer");
+        return EXIT_FAILURE;
+    }
+    if (!buildWorld(kProgram, stage)) return EXIT_FAILURE;
 
     ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
-    if (!queue) return failStartup("cannot create the event queue");
+    if (!queue) {
+        reportStartupFailure(kProgram, "create the event queue");
+        return EXIT_FAILURE;
+    }
     al_register_event_source(queue, al_get_timer_event_source(timer));
     al_start_timer(timer);
     const double startTime = al_get_time();
     drawing::setOpaqueWhite();
 
-    runLoop(game, display, queue, startTime);
+    runLoop(*stage.game, stage.display, queue, startTime);
     // The library's exit handler releases the display, the timer and the queue.
     return EXIT_SUCCESS;
 }

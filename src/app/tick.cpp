@@ -1,17 +1,26 @@
 #include "app/tick.h"
 
+#include <array>
+
 #include <allegro5/keycodes.h>
 
-#include "world/truncate.h"
+#include "core/control_keys.h"
+#include "core/maths.h"
+#include "core/truncate.h"
 
 namespace {
 
-const double kPiToTheEleventh = 294204.01797389047;
+// Key 3's seed is pi^11 / dt: a tick length that varies a little gives
+// another colour.
+constexpr double kPiToTheEleventh = piToThePower(11);
 const double kComputerSwitchFreeze = 0.25;
 
-// Left before right, so a player holding both runs right (the last code wins).
-const int kMovementKeys[] = {ALLEGRO_KEY_LEFT, ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP,
-                             ALLEGRO_KEY_A,    ALLEGRO_KEY_D,     ALLEGRO_KEY_W};
+// The right player's keys, then the left player's, each left before right, so
+// a player holding both directions runs right (the last code wins).
+constexpr std::array<int, 6> movementKeys(const ControlKeys& first, const ControlKeys& second) {
+    return {first.left, first.right, first.jump, second.left, second.right, second.jump};
+}
+const std::array<int, 6> kMovementKeys = movementKeys(kRightPlayerKeys, kLeftPlayerKeys);
 
 void sampleMovementKeys(KeyList& keyList, const KeyDown& keyDown) {
     for (int code : kMovementKeys) {

@@ -2,8 +2,8 @@
 
 #include <functional>
 
+#include "core/key_list.h"
 #include "world/game.h"
-#include "world/key_list.h"
 
 // Answers whether a key (an Allegro key code) is down in this tick's snapshot.
 using KeyDown = std::function<bool(int keyCode)>;

@@ -1,7 +1,8 @@
 #include "app/window.h"
 
-#include "render/drawing_state.h"
-#include "world/court.h"
+#include "core/court.h"
+#include "drawing/frame_canvas.h"
+#include "drawing/target_scope.h"
 
 namespace {
 
@@ -20,10 +21,8 @@ ALLEGRO_DISPLAY* openGameWindow() {
 // The frame is never cleared, but a back buffer's pixels are undefined after a
 // flip: frames are painted on the frame canvas and copied over at every tick.
 void presentFrame(ALLEGRO_DISPLAY* display) {
-    al_set_target_backbuffer(display);
+    drawing::ScopedDrawingTarget onScreen(al_get_backbuffer(display));
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);  // a plain copy
     al_draw_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, 0);
     al_flip_display();
-    drawing::setOpaqueWhite();
-    drawing::targetFrameCanvas();
 }

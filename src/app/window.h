@@ -6,5 +6,5 @@
 ALLEGRO_DISPLAY* openGameWindow();
 
 // Copies the frame canvas to the back buffer unblended and flips; leaves the
-// opaque white tint and the canvas as the target.
+// drawing target and the blender as they were.
 void presentFrame(ALLEGRO_DISPLAY* display);

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include <allegro5/allegro_image.h>
-
-#include "world/court.h"
-#include "world/data_files.h"
+#include "core/court.h"
+#include "core/data_files.h"
+#include "core/maths.h"
+#include "drawing/loading.h"
 
 namespace {
 
@@ -18,7 +18,6 @@ const double kDeflectBoost = 1.3;
 const double kDeflectBaseSpeed = 100.0;
 const double kDeflectGap = 5.0;        // extra distance between contact point and ball
 const double kFullSpin = 100.0;        // hundredths of a radian per tick
-const double kPi = 3.141592653589793;
 const double kNetLiftSpeed = 400.0;
 
 }  // namespace
@@ -38,16 +37,14 @@ Ball::Ball(int x, int y)
       nextAngle(0.0),
       nextSpin(0.0),
       radius(0.0),
-      sprite(al_load_bitmap_flags(kBallFile, ALLEGRO_NO_PREMULTIPLIED_ALPHA)) {
+      sprite(drawing::loadImage(kBallFile)) {
     if (!sprite) {
         std::fputs("COULDNT FIND BALL.TGA :(\n", stdout);
         std::fflush(stdout);
         return;
     }
-    radius = static_cast<double>(al_get_bitmap_width(sprite) / 2);
+    radius = static_cast<double>(al_get_bitmap_width(sprite.get()) / 2);
 }
-
-Ball::~Ball() { al_destroy_bitmap(sprite); }
 
 void Ball::predict(double dt) {
     if (hitLock) hitLockAge += dt;

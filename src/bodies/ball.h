@@ -1,17 +1,13 @@
 #pragma once
 
-#include <allegro5/allegro.h>
-
-#include "world/outcomes.h"
+#include "core/outcomes.h"
+#include "drawing/handles.h"
 
 // The ball. Each tick runs in two phases: predict() and the deflections read
 // the current state and write only the next one; commit() makes it current.
 class Ball {
 public:
     Ball(int x, int y);  // loads "ball2.tga" from the working directory
-    ~Ball();
-    Ball(const Ball&) = delete;
-    Ball& operator=(const Ball&) = delete;
 
     void predict(double dt);
     bool deflect(double contactX, double contactY, double hitterVx, double hitterVy,
@@ -36,5 +32,5 @@ public:
     double nextAngle;
     double nextSpin;   // hundredths of a radian added per tick; kept between deflections
     double radius;     // half the sprite's width, in whole pixels
-    ALLEGRO_BITMAP* sprite;  // owned
+    drawing::BitmapPtr sprite;  // null when the image could not be read
 };

@@ -3,22 +3,26 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/sprites.h"
+#include "core/maths.h"
+#include "drawing/sprites.h"
 
 namespace {
 
 const double kFadeSeconds = 0.3;
 const double kLingerFades = 5.0;  // an invisible word lingers five fade times
-const int kDrawCentre = 16383;
-const double kSpinDivisor = 10294.056648017675;  // 32767 * pi / 10
+const int kLargestDraw = 32767;
+const int kDrawCentre = kLargestDraw / 2;
+// Over the range of draws the spin runs from about -5 / pi to +5 / pi radians
+// a second: at most a quarter turn a second either way.
+constexpr double kSpinDivisor = kLargestDraw * kPi / 10;
 
 const char* const kWords[] = {"THUD!", "WHACK!", "SMACK!", "BONK!",
                               "*ouch*", "BLAM!", "THUMP!", "WHAM!"};
 
 // One draw uniform in 0 to 32767. glibc's rand runs to 2^31 - 1, a multiple
 // of 32768 less one, so keeping the low 15 bits stays uniform.
-static_assert((RAND_MAX + 1LL) % 32768 == 0, "rand must cover whole blocks of 32768");
-int drawUniform15() { return std::rand() % 32768; }
+static_assert((RAND_MAX + 1LL) % (kLargestDraw + 1) == 0, "rand must cover whole blocks of 32768");
+int drawUniform15() { return std::rand() % (kLargestDraw + 1); }
 
 }  // namespace
 
@@ -28,7 +32,7 @@ HitWordLook hitWordLook(int thirdDraw, int fourthDraw) {
 }
 
 HitWord::HitWord(int x, int y, ALLEGRO_FONT* font)
-    : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds), text(), font(font), sprite(nullptr),
+    : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds), text(), font(font), sprite(),
       angle(0.0), spin(0.0) {
     drawUniform15();  // the first two draws are thrown away
     drawUniform15();
@@ -37,10 +41,8 @@ HitWord::HitWord(int x, int y, ALLEGRO_FONT* font)
     const HitWordLook look = hitWordLook(third, fourth);
     spin = look.spin;
     std::strncpy(text, look.text, sizeof text - 1);
-    sprite = renderWordSprite(font, text);
+    sprite = drawing::renderWordSprite(font, text);
 }
-
-HitWord::~HitWord() { al_destroy_bitmap(sprite); }
 
 bool HitWord::update(double dt) {
     life -= dt;

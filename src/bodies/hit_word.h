@@ -1,7 +1,8 @@
 #pragma once
 
-#include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
+
+#include "drawing/handles.h"
 
 // What a word looks like, from the third and fourth of its random draws.
 struct HitWordLook {
@@ -15,9 +16,6 @@ HitWordLook hitWordLook(int thirdDraw, int fourthDraw);
 class HitWord {
 public:
     HitWord(int x, int y, ALLEGRO_FONT* font);
-    ~HitWord();
-    HitWord(const HitWord&) = delete;
-    HitWord& operator=(const HitWord&) = delete;
 
     bool update(double dt);  // true once the word has expired
     void draw() const;
@@ -28,7 +26,7 @@ public:
     double fadeTime;
     char text[256];
     ALLEGRO_FONT* font;      // the Game's, not owned
-    ALLEGRO_BITMAP* sprite;  // owned: the word rendered once
+    drawing::BitmapPtr sprite;  // the word, rendered once
     double angle;            // radians
     double spin;             // radians per second
 };

@@ -1,14 +1,12 @@
 #include "bodies/net.h"
 
-#include "render/sprites.h"
-#include "world/truncate.h"
+#include "core/truncate.h"
+#include "drawing/sprites.h"
 
 Net::Net(int left, int right, int bottom, int top)
     : left(left),
       bottom(bottom),
       right(right),
       top(top),
-      sprite(paintNetSprite(truncateToInt(this->right - this->left),
-                            truncateToInt(this->top - this->bottom))) {}
-
-Net::~Net() { al_destroy_bitmap(sprite); }
+      sprite(drawing::paintNetSprite(truncateToInt(this->right - this->left),
+                                     truncateToInt(this->top - this->bottom))) {}

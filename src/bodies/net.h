@@ -1,13 +1,10 @@
 #pragma once
 
-#include <allegro5/allegro.h>
+#include "drawing/handles.h"
 
 class Net {
 public:
-    Net(int left, int right, int bottom, int top);
-    ~Net();
-    Net(const Net&) = delete;
-    Net& operator=(const Net&) = delete;
+    Net(int left, int right, int bottom, int top);  // not the order of the fields
 
     void draw() const;
 
@@ -15,5 +12,5 @@ public:
     double bottom;
     double right;
     double top;
-    ALLEGRO_BITMAP* sprite;  // owned: the grid
+    drawing::BitmapPtr sprite;  // the grid
 };

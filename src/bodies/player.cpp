@@ -1,7 +1,7 @@
 #include "bodies/player.h"
 
-#include "render/sprites.h"
-#include "world/court.h"
+#include "core/court.h"
+#include "drawing/sprites.h"
 
 namespace {
 
@@ -12,9 +12,10 @@ const double kRunSpeed = 850.0;
 const double kJumpSpeed = 750.0;
 const double kHighestJumpBase = 1.0;  // a player this close to the floor may still jump
 
-// The colour's threshold is the court's middle, the keys' the net's left edge.
-const int kLastOrangeColumn = 511;
-const int kLastLeftKeysColumn = 495;
+// A player's colour is decided by the court's middle, its keys by the net's
+// left edge: the two thresholds differ.
+const int kLastOrangeColumn = kCourtMiddle - 1;
+const int kLastLeftKeysColumn = kNetLeftColumn - 1;
 
 }  // namespace
 
@@ -30,11 +31,9 @@ Player::Player(int x)
       nextVy(0.0),
       radius(kRadius),
       sprite(x <= kLastOrangeColumn
-                 ? paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 200, 100, 50)
-                 : paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 50, 100, 200)),
+                 ? drawing::paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 200, 100, 50)
+                 : drawing::paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 50, 100, 200)),
       keys(x <= kLastLeftKeysColumn ? kLeftPlayerKeys : kRightPlayerKeys) {}
-
-Player::~Player() { al_destroy_bitmap(sprite); }
 
 void Player::predict(KeyList keyList, double dt) {
     const double r = radius;

@@ -4,10 +4,10 @@
 #include "bodies/hit_word.h"
 #include "bodies/net.h"
 #include "bodies/player.h"
-#include "render/drawing_state.h"
+#include "core/court.h"
+#include "core/truncate.h"
+#include "drawing/drawing_state.h"
 #include "render/eye.h"
-#include "world/court.h"
-#include "world/truncate.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ int hitWordAlpha(double life, double fadeTime) {
 }  // namespace
 
 void Net::draw() const {
-    drawing::drawBitmap(sprite, static_cast<float>(left), static_cast<float>(kCourtHeight - top));
+    drawing::drawBitmap(sprite.get(), static_cast<float>(left), static_cast<float>(kCourtHeight - top));
 }
 
 void Player::draw(double ballX, double ballY) const {
-    drawing::drawBitmap(sprite, static_cast<float>(x - radius),
+    drawing::drawBitmap(sprite.get(), static_cast<float>(x - radius),
                         static_cast<float>((kCourtHeight - radius) - y));
     const Eye eye = eyeLookingAt(x, y, radius, ballX, ballY);
     const float ex = static_cast<float>(eye.x), ey = static_cast<float>(eye.y);
@@ -38,9 +38,9 @@ void Player::draw(double ballX, double ballY) const {
 }
 
 void Ball::draw() const {
-    const float w = static_cast<float>(al_get_bitmap_width(sprite));
-    const float h = static_cast<float>(al_get_bitmap_height(sprite));
-    drawing::drawRotatedBitmap(sprite, w * 0.5f, h * 0.5f, static_cast<float>(x),
+    const float w = static_cast<float>(al_get_bitmap_width(sprite.get()));
+    const float h = static_cast<float>(al_get_bitmap_height(sprite.get()));
+    drawing::drawRotatedBitmap(sprite.get(), w * 0.5f, h * 0.5f, static_cast<float>(x),
                                static_cast<float>(kCourtHeight - y),
                                static_cast<float>(angle * kBallAngleUnit));
 }
@@ -48,9 +48,9 @@ void Ball::draw() const {
 void HitWord::draw() const {
     const int alpha = hitWordAlpha(life, fadeTime);
     drawing::setTint(255, 255, 200, static_cast<unsigned char>(alpha));
-    const float w = static_cast<float>(al_get_bitmap_width(sprite));
-    const float h = static_cast<float>(al_get_bitmap_height(sprite));
-    drawing::drawRotatedBitmap(sprite, w * 0.5f, h * 0.5f, static_cast<float>(x),
+    const float w = static_cast<float>(al_get_bitmap_width(sprite.get()));
+    const float h = static_cast<float>(al_get_bitmap_height(sprite.get()));
+    drawing::drawRotatedBitmap(sprite.get(), w * 0.5f, h * 0.5f, static_cast<float>(x),
                                static_cast<float>(kCourtHeight - static_cast<long long>(y)),
                                static_cast<float>(angle));
     drawing::setOpaqueWhite();

@@ -2,11 +2,12 @@
 
 #include <cmath>
 
-#include "world/court.h"
+#include "core/court.h"
+#include "core/maths.h"
 
 namespace {
 
-const double kEyeAngle = 0.9424777960769379;  // 0.3 pi
+const double kEyeAngle = 0.3 * kPi;  // up from the flat base, towards the net
 const double kEyeDistanceShare = 0.7;         // of the player's radius
 const double kEyeRadiusShare = 0.15;          // of the player's radius
 const double kPupilDistanceShare = 0.7;       // of the eye's radius

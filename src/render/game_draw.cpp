@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "render/drawing_state.h"
+#include "core/truncate.h"
+#include "drawing/drawing_state.h"
 #include "render/frame.h"
 #include "world/game.h"
-#include "world/truncate.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ void drawScoreLines(const Game& game) {
     drawing::setTint(kScoreRed, kScoreGreen, kScoreBlue, 255);
     char line[64];
     std::snprintf(line, sizeof line, "Player 1: %d", game.players[0]->score);
-    drawing::drawText(game.scoreFont, kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
+    drawing::drawText(game.scoreFont.get(), kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
     std::snprintf(line, sizeof line, "Player 2: %d", game.players[1]->score);
-    drawing::drawText(game.scoreFont, kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
+    drawing::drawText(game.scoreFont.get(), kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
 }
 
 }  // namespace
@@ -34,7 +34,7 @@ int backgroundAlpha(int fadeRate, double dt) {
 void Game::draw(double dt) {
     drawScoreLines(*this);
     drawing::setTint(255, 255, 255, static_cast<unsigned char>(backgroundAlpha(fadeRate, dt)));
-    drawing::drawBitmap(background, 0.0f, 0.0f);
+    drawing::drawBitmap(background.get(), 0.0f, 0.0f);
     drawing::setOpaqueWhite();
     if (fadeRate > kScoreRedrawFadeRate) {
         drawScoreLines(*this);

@@ -1,14 +1,15 @@
 #include "ai/computer_player.h"
-#include "world/court.h"
+#include "core/court.h"
+#include "core/truncate.h"
 #include "world/game.h"
-#include "world/truncate.h"
 
 namespace {
 
 const double kFreezeAfterPoint = 0.25;
 const double kComputerPauseAfterHit = 0.1;
 
-// A player hits with its own radius as clearance, read as a constant.
+// A player hits with the players' radius as clearance, a constant rather than
+// the record's radius.
 const double kDomeClearance = 60.0;
 
 }  // namespace
@@ -45,7 +46,7 @@ void Game::step(KeyList keyList, double dt) {
         if (ball->deflect(player->x, player->y, player->vx, liftVy, kDomeClearance)) {
             // The ball's current position is still where it was struck.
             words.push_back(
-                std::make_unique<HitWord>(truncateToInt(ball->x), truncateToInt(ball->y), wordFont));
+                std::make_unique<HitWord>(truncateToInt(ball->x), truncateToInt(ball->y), wordFont.get()));
             aiDelay = kComputerPauseAfterHit;
         }
     }

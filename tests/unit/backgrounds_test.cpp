@@ -4,7 +4,7 @@
 #include <allegro5/allegro.h>
 
 #include "render/backgrounds.h"
-#include "world/data_files.h"
+#include "core/data_files.h"
 #include "world_fixture.h"
 
 namespace {
@@ -12,8 +12,6 @@ namespace {
 using volley_test::HeadlessWorld;
 using volley_test::pixelAt;
 using volley_test::Rgba;
-
-const double kTick = 1.0 / 120.0;
 
 class BackgroundActionsTest : public HeadlessWorld {};
 
@@ -27,12 +25,12 @@ TEST_F(BackgroundActionsTest, FadeRateMovesByTruncatedStepsWithinItsLimits) {
         int after;
     };
     const Case cases[] = {
-        {"raise a tick: 7.5 truncates to 7", 15360, Raise, kTick, 15367},
-        {"lower a tick: -7.5 truncates to -8", 15360, Lower, kTick, 15352},
-        {"raise past the top is capped", 30717, Raise, kTick, 30720},
-        {"raise at the top stays", 30720, Raise, kTick, 30720},
-        {"lower past zero is held at 0", 5, Lower, kTick, 0},
-        {"lower at zero stays", 0, Lower, kTick, 0},
+        {"raise a tick: 7.5 truncates to 7", 15360, Raise, kTickSeconds, 15367},
+        {"lower a tick: -7.5 truncates to -8", 15360, Lower, kTickSeconds, 15352},
+        {"raise past the top is capped", 30717, Raise, kTickSeconds, 30720},
+        {"raise at the top stays", 30720, Raise, kTickSeconds, 30720},
+        {"lower past zero is held at 0", 5, Lower, kTickSeconds, 0},
+        {"lower at zero stays", 0, Lower, kTickSeconds, 0},
         {"raise a half-second tick", 15360, Raise, 0.5, 15810},
         {"lower a half-second tick", 15360, Lower, 0.5, 14910},
         {"no time, no change", 15360, Lower, 0.0, 15360},
@@ -74,12 +72,12 @@ TEST(BackgroundColourForSeedTest, ChannelsAreTheLowBytesOfThreeProducts) {
 }
 
 TEST_F(BackgroundActionsTest, PaintFillsTheWholeBackgroundWithOneColour) {
-    ASSERT_EQ(al_get_bitmap_width(game->background), 1024);
-    ASSERT_EQ(al_get_bitmap_height(game->background), 600);
+    ASSERT_EQ(al_get_bitmap_width(game->background.get()), 1024);
+    ASSERT_EQ(al_get_bitmap_height(game->background.get()), 600);
     game->paintBackground(100);
     EXPECT_EQ(al_get_target_bitmap(), canvas);
 
-    ALLEGRO_BITMAP* bg = game->background;
+    ALLEGRO_BITMAP* bg = game->background.get();
     ASSERT_NE(al_lock_bitmap(bg, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr);
     int offColour = 0;
     for (int y = 0; y < 600; ++y) {
@@ -104,7 +102,7 @@ TEST_F(BackgroundActionsTest, ReloadBringsTheImageBack) {
     int differing = 0;
     for (int y = 0; y < 600; y += 37) {
         for (int x = 0; x < 1024; x += 41) {
-            const Rgba got = pixelAt(game->background, x, y);
+            const Rgba got = pixelAt(game->background.get(), x, y);
             const Rgba want = pixelAt(image, x, y);
             if (!volley_test::sameRgb(got, want.r, want.g, want.b)) ++differing;
         }
@@ -115,15 +113,15 @@ TEST_F(BackgroundActionsTest, ReloadBringsTheImageBack) {
 
 TEST_F(BackgroundActionsTest, ReloadWithoutTheFileKeepsTheCurrentBackground) {
     game->paintBackground(100);
-    ALLEGRO_BITMAP* before = game->background;
+    ALLEGRO_BITMAP* before = game->background.get();
     {
         volley_test::ScopedTempWorkingDirectory emptyDir;
         ASSERT_TRUE(emptyDir.ok());
         game->reloadBackground();
     }
-    ASSERT_EQ(game->background, before);
-    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background, 512, 300), 218, 232, 100));
-    game->draw(kTick);  // and a frame can still be painted from it
+    ASSERT_EQ(game->background.get(), before);
+    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background.get(), 512, 300), 218, 232, 100));
+    game->draw(kTickSeconds);  // and a frame can still be painted from it
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 namespace {
 
 using sim_test::kCoarseTick;
-using sim_test::kGameTick;
 using sim_test::placeBall;
 
 const double kNetLeft = 496.0, kNetRight = 528.0, kNetBottom = 0.0, kNetTop = 60.0;
@@ -90,7 +89,7 @@ TEST_F(BallMotion, PredictFliesUnderGravityAndBouncesOffTheWalls) {
 }
 
 TEST_F(BallMotion, RotationAdvancesOneSpinStepPerTickWhateverTheTickLength) {
-    for (double dt : {kCoarseTick, kGameTick, 0.0}) {
+    for (double dt : {kCoarseTick, kTickSeconds, 0.0}) {
         SCOPED_TRACE(dt);
         ball->angle = 50.0;
         ball->nextSpin = 100.0;

@@ -8,12 +8,11 @@
 
 #include "ai/computer_player.h"
 #include "sim_fixture.h"
-#include "world/control_keys.h"
-#include "world/key_list.h"
+#include "core/control_keys.h"
+#include "core/key_list.h"
 
 namespace {
 
-using sim_test::kGameTick;
 using sim_test::placeBall;
 using sim_test::placePlayer;
 
@@ -119,7 +118,7 @@ TEST_F(ComputerPlayer, ItsDirectionOverridesAPersonsKeyOnTheSamePlayer) {
     placePlayer(*left, 256, 0);
     KeyList keys{1};
     steerComputerPlayer(kLeftKeys, keys, *ball, *left);
-    left->predict(keys, kGameTick);
+    left->predict(keys, kTickSeconds);
     EXPECT_EQ(left->nextVx, 850.0);
 
     // Within the dead zone the computer appends no direction: the person's key acts.
@@ -127,7 +126,7 @@ TEST_F(ComputerPlayer, ItsDirectionOverridesAPersonsKeyOnTheSamePlayer) {
     keys = {1};
     steerComputerPlayer(kLeftKeys, keys, *ball, *left);
     EXPECT_EQ(keys, KeyList{1});
-    left->predict(keys, kGameTick);
+    left->predict(keys, kTickSeconds);
     EXPECT_EQ(left->nextVx, -850.0);
 }
 

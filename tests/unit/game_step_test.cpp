@@ -21,7 +21,7 @@ const int kD = 4;  // the left player's run-right key
 class GameStep : public sim_test::WorldTest {
 protected:
     HitWord* addWord(double life) {
-        game->words.push_back(std::make_unique<HitWord>(100, 100, game->wordFont));
+        game->words.push_back(std::make_unique<HitWord>(100, 100, game->wordFont.get()));
         game->words.back()->life = life;
         return game->words.back().get();
     }

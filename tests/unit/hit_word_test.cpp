@@ -12,7 +12,6 @@
 namespace {
 
 using sim_test::kCoarseTick;
-using sim_test::kGameTick;
 
 TEST(HitWordLook, ThirdDrawSetsTheSpinAboutTheCentreOfTheRange) {
     struct Case {
@@ -104,8 +103,8 @@ TEST_F(HitWordTest, NewWordStartsAtFullLifeWhereItWasStruck) {
     EXPECT_EQ(word->angle, 0.0);
     EXPECT_EQ(word->font, font);
     ASSERT_NE(word->sprite, nullptr);
-    EXPECT_EQ(al_get_bitmap_width(word->sprite), al_get_text_width(font, word->text));
-    EXPECT_EQ(al_get_bitmap_height(word->sprite), al_get_font_line_height(font) + 2);
+    EXPECT_EQ(al_get_bitmap_width(word->sprite.get()), al_get_text_width(font, word->text));
+    EXPECT_EQ(al_get_bitmap_height(word->sprite.get()), al_get_font_line_height(font) + 2);
     // The sprite is painted off-frame and the frame canvas is the target again.
     EXPECT_EQ(al_get_target_bitmap(), canvas);
 }
@@ -149,9 +148,9 @@ TEST_F(HitWordTest, WordAlreadyPastExpiryStaysExpiredWithAZeroTick) {
 TEST_F(HitWordTest, AtTheGameTickAWordExpiresAtItsTwoHundredSeventeenthAgeing) {
     makeWord(0.0);
     for (int ageing = 1; ageing <= 216; ++ageing) {
-        ASSERT_FALSE(word->update(kGameTick)) << "ageing " << ageing;
+        ASSERT_FALSE(word->update(kTickSeconds)) << "ageing " << ageing;
     }
-    EXPECT_TRUE(word->update(kGameTick));
+    EXPECT_TRUE(word->update(kTickSeconds));
     EXPECT_NEAR(word->life, -1.508, 0.0005);
 }
 

@@ -2,13 +2,10 @@
 // bitmaps from the data files in the working directory.
 #include <gtest/gtest.h>
 
-#include "app/headless.h"
+#include "app/startup.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    if (!startHeadless()) {
-        std::fprintf(stderr, "cannot start Allegro without a display\n");
-        return 1;
-    }
+    if (!startLibrary(Screen::Headless, "volley_tests")) return 1;
     return RUN_ALL_TESTS();
 }

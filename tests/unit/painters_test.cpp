@@ -11,7 +11,7 @@
 #include "bodies/player.h"
 #include "render/eye.h"
 #include "render/frame.h"
-#include "world/data_files.h"
+#include "core/data_files.h"
 #include "world_fixture.h"
 
 namespace {
@@ -19,8 +19,6 @@ namespace {
 using volley_test::HeadlessWorld;
 using volley_test::pixelAt;
 using volley_test::Rgba;
-
-const double kTick = 1.0 / 120.0;
 
 struct Point {
     int x;
@@ -70,13 +68,13 @@ TEST(BackgroundAlphaTest, IsTheTruncatedProductCappedAt255) {
         int alpha;
     };
     const Case cases[] = {
-        {15360, 1.0 / 120.0, 128},
-        {30720, 1.0 / 120.0, 255},  // the product is 256
+        {15360, kTickSeconds, 128},
+        {30720, kTickSeconds, 255},  // the product is 256
         {2559, 0.1, 255},           // 255.9
         {3000, 0.1, 255},           // 300
         {12799, 0.01, 127},         // 127.99
-        {7680, 1.0 / 120.0, 64},
-        {0, 1.0 / 120.0, 0},
+        {7680, kTickSeconds, 64},
+        {0, kTickSeconds, 0},
         {15360, 0.0, 0},
     };
     for (const Case& c : cases) {
@@ -98,10 +96,10 @@ TEST_F(PainterPixelsTest, BackgroundIsLaidOverTheLastFrameAtTheFadeAlpha) {
     const Case cases[] = {{0, 0}, {7680, 64}, {15360, 128}, {30720, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fadeRate);
-        volley_test::fillBitmap(game->background, al_map_rgb(bg[0], bg[1], bg[2]));
+        volley_test::fillBitmap(game->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
         volley_test::putPixel(canvas, px, py, al_map_rgb(old[0], old[1], old[2]));
         game->fadeRate = c.fadeRate;
-        game->draw(kTick);
+        game->draw(kTickSeconds);
         const Rgba p = pixelAt(canvas, px, py);
         if (c.alpha == 0) {
             EXPECT_TRUE(volley_test::sameRgb(p, old[0], old[1], old[2]));
@@ -121,12 +119,12 @@ TEST_F(PainterPixelsTest, ScoreIsDrawnAgainOverTheBackgroundOnlyAboveTheThreshol
     ASSERT_NE(sheet, nullptr);
     volley_test::fillBitmap(sheet, al_map_rgba(0, 0, 0, 0));
     al_set_target_bitmap(sheet);
-    al_draw_text(game->scoreFont, al_map_rgb(255, 255, 255), 32, 32, ALLEGRO_ALIGN_LEFT,
+    al_draw_text(game->scoreFont.get(), al_map_rgb(255, 255, 255), 32, 32, ALLEGRO_ALIGN_LEFT,
                  "Player 1: 0");
     drawing::targetFrameCanvas();
-    const int labelWidth = al_get_text_width(game->scoreFont, "Player 1");
+    const int labelWidth = al_get_text_width(game->scoreFont.get(), "Player 1");
     Point glyph{};
-    const int lineHeight = al_get_font_line_height(game->scoreFont);
+    const int lineHeight = al_get_font_line_height(game->scoreFont.get());
     const bool found = findSolidPixel(sheet, 32, 32, 32 + labelWidth, 32 + lineHeight, glyph);
     al_destroy_bitmap(sheet);
     ASSERT_TRUE(found) << "no solid glyph pixel in \"Player 1\"";
@@ -136,9 +134,9 @@ TEST_F(PainterPixelsTest, ScoreIsDrawnAgainOverTheBackgroundOnlyAboveTheThreshol
     for (int fadeRate : {15360, 15361}) {
         SCOPED_TRACE(fadeRate);
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-        volley_test::fillBitmap(game->background, al_map_rgb(bg[0], bg[1], bg[2]));
+        volley_test::fillBitmap(game->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
         game->fadeRate = fadeRate;
-        game->draw(kTick);  // alpha 128 either way
+        game->draw(kTickSeconds);  // alpha 128 either way
         const Rgba p = pixelAt(canvas, glyph.x, glyph.y);
         if (fadeRate > 15360) {
             EXPECT_TRUE(volley_test::sameRgb(p, score[0], score[1], score[2]))
@@ -234,9 +232,9 @@ TEST_F(PainterPixelsTest, HitWordFadesWithItsLife) {
     const auto word = std::make_unique<HitWord>(400, 300, bigFont.get());
     ASSERT_NE(word->sprite, nullptr);
     ASSERT_EQ(word->angle, 0.0);
-    const int w = al_get_bitmap_width(word->sprite), h = al_get_bitmap_height(word->sprite);
+    const int w = al_get_bitmap_width(word->sprite.get()), h = al_get_bitmap_height(word->sprite.get());
     Point inSprite{};
-    ASSERT_TRUE(findSolidPixel(word->sprite, 0, 0, w, h, inSprite)) << word->text;
+    ASSERT_TRUE(findSolidPixel(word->sprite.get(), 0, 0, w, h, inSprite)) << word->text;
     // The sprite's middle goes to screen (400, 600 - 300).
     const int cx = static_cast<int>(std::floor(400 - w * 0.5 + inSprite.x));
     const int cy = static_cast<int>(std::floor(300 - h * 0.5 + inSprite.y));
@@ -272,12 +270,12 @@ TEST_F(PainterPixelsTest, TintIsOpaqueWhiteAfterEveryFrame) {
         SCOPED_TRACE(::testing::Message() << "words " << c.withWords << ", rate " << c.fadeRate);
         game->words.clear();
         if (c.withWords) {
-            game->words.push_back(std::make_unique<HitWord>(300, 400, game->wordFont));
-            game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont));
+            game->words.push_back(std::make_unique<HitWord>(300, 400, game->wordFont.get()));
+            game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont.get()));
             game->words.back()->life = 0.1;  // part faded: a translucent tint while it draws
         }
         game->fadeRate = c.fadeRate;
-        game->draw(kTick);
+        game->draw(kTickSeconds);
         EXPECT_TRUE(isOpaqueWhite(drawing::tint()));
         EXPECT_EQ(al_get_target_bitmap(), canvas);
     }

@@ -7,11 +7,10 @@
 
 #include "bodies/player.h"
 #include "sim_fixture.h"
-#include "world/key_list.h"
+#include "core/key_list.h"
 
 namespace {
 
-using sim_test::kGameTick;
 using sim_test::placePlayer;
 
 // The left player's keys are A, D, W; the right player's Left, Right, Up.
@@ -64,7 +63,7 @@ TEST_F(PlayerMotion, LastDirectionCodeDecidesTheRunningSpeed) {
         SCOPED_TRACE(c.name);
         Player& player = c.rightSide ? *right : *left;
         placePlayer(player, c.rightSide ? 768 : 256, 0, 0, -30);
-        player.predict(c.keys, kGameTick);
+        player.predict(c.keys, kTickSeconds);
         EXPECT_EQ(player.nextVx, c.nextVx);
         EXPECT_EQ(player.nextVy, c.nextVy);
     }
@@ -80,7 +79,7 @@ TEST_F(PlayerMotion, JumpHeldFromRestRisesTickByTick) {
     placePlayer(*left, 256, 0, 0, 0);
     for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(testing::Message() << "tick " << i + 1);
-        left->predict({kW}, kGameTick);
+        left->predict({kW}, kTickSeconds);
         left->commit();
         EXPECT_EQ(left->y, ticks[i].y);
         EXPECT_EQ(left->vy, ticks[i].vy);
@@ -96,7 +95,7 @@ TEST_F(PlayerMotion, JumpIsAllowedUpToOnePixelAboveTheFloor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.y);
         placePlayer(*left, 256, c.y, 0, -30);
-        left->predict({kW}, kGameTick);
+        left->predict({kW}, kTickSeconds);
         EXPECT_EQ(left->nextVy, c.nextVy);
     }
 }
@@ -104,13 +103,13 @@ TEST_F(PlayerMotion, JumpIsAllowedUpToOnePixelAboveTheFloor) {
 TEST_F(PlayerMotion, StandingPlayerBuildsUpFallSpeedThatAJumpReplaces) {
     placePlayer(*left, 256, 0);
     for (int tick = 0; tick < 1200; ++tick) {
-        left->predict({}, kGameTick);
+        left->predict({}, kTickSeconds);
         left->commit();
     }
     EXPECT_EQ(left->y, 0.0);
     EXPECT_EQ(left->vy, -18000.0);
 
-    left->predict({kW}, kGameTick);
+    left->predict({kW}, kTickSeconds);
     left->commit();
     EXPECT_EQ(left->y, 0.0);
     EXPECT_EQ(left->vy, 750.0);
@@ -118,7 +117,7 @@ TEST_F(PlayerMotion, StandingPlayerBuildsUpFallSpeedThatAJumpReplaces) {
 
 TEST_F(PlayerMotion, FloorHoldsThePositionButNotTheSpeed) {
     placePlayer(*left, 256, 2, 0, -300);
-    left->predict({}, kGameTick);
+    left->predict({}, kTickSeconds);
     EXPECT_EQ(left->nextY, 0.0);  // 2 - 2.5 would be below the floor
     EXPECT_EQ(left->nextVy, -315.0);
 }
@@ -130,21 +129,21 @@ TEST_F(PlayerMotion, NetAndWallLimitsHoldTheNextColumn) {
         double nextX;
     };
     const Case cases[] = {
-        {"left player reaches the net", 430, 850, kGameTick, 436},
-        {"left player short of the net", 400, 850, kGameTick, 407.0833333333333},
+        {"left player reaches the net", 430, 850, kTickSeconds, 436},
+        {"left player short of the net", 400, 850, kTickSeconds, 407.0833333333333},
         {"left player, long tick", 430, 850, 0.2, 436},  // would be 600
-        {"right player reaches the net", 590, -850, kGameTick, 588},
-        {"right player short of the net", 600, -850, kGameTick, 592.9166666666666},
+        {"right player reaches the net", 590, -850, kTickSeconds, 588},
+        {"right player short of the net", 600, -850, kTickSeconds, 592.9166666666666},
         {"right player, long tick", 594, -850, 0.2, 588},  // would be 424
-        {"inside the band, running right", 500, 850, kGameTick, 507.0833333333333},
-        {"inside the band, running left", 500, -850, kGameTick, 492.9166666666667},
-        {"band edge 468 counts as left", 468, 0, kGameTick, 436},
-        {"just inside the band", 468.5, 0, kGameTick, 468.5},
-        {"band edge 556 counts as right", 556, 0, kGameTick, 588},
-        {"just inside the band, right", 555.5, 0, kGameTick, 555.5},
-        {"right wall", 960, 850, kGameTick, 964},
-        {"left wall", 65, -850, kGameTick, 60},
-        {"standing on the right wall limit", 964, 0, kGameTick, 964},
+        {"inside the band, running right", 500, 850, kTickSeconds, 507.0833333333333},
+        {"inside the band, running left", 500, -850, kTickSeconds, 492.9166666666667},
+        {"band edge 468 counts as left", 468, 0, kTickSeconds, 436},
+        {"just inside the band", 468.5, 0, kTickSeconds, 468.5},
+        {"band edge 556 counts as right", 556, 0, kTickSeconds, 588},
+        {"just inside the band, right", 555.5, 0, kTickSeconds, 555.5},
+        {"right wall", 960, 850, kTickSeconds, 964},
+        {"left wall", 65, -850, kTickSeconds, 60},
+        {"standing on the right wall limit", 964, 0, kTickSeconds, 964},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -161,13 +160,13 @@ TEST_F(PlayerMotion, NetAndWallLimitsHoldTheNextColumn) {
 
 TEST_F(PlayerMotion, NetHoldsAJumpingPlayerAtAnyHeight) {
     placePlayer(*left, 430, 200, 850, 300);
-    left->predict({kD}, kGameTick);
+    left->predict({kD}, kTickSeconds);
     EXPECT_EQ(left->nextX, 436.0);
 }
 
 TEST_F(PlayerMotion, PredictWritesOnlyTheNextStateAndCommitCopiesItExactly) {
     placePlayer(*left, 300, 50, 850, 120);
-    left->predict({kA}, kGameTick);
+    left->predict({kA}, kTickSeconds);
     EXPECT_EQ(left->x, 300.0);
     EXPECT_EQ(left->y, 50.0);
     EXPECT_EQ(left->vx, 850.0);

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replay.h"
+#include "replay/replay_script.h"
 #include "world_fixture.h"
 
 namespace {
@@ -31,7 +31,7 @@ TEST(ParseReplayLine, GoodLinesGiveTheTickLengthAndTheHeldCodes) {
     const Case cases[] = {
         {"0.0625", 0.0625, {}},
         {"0.0625 4 23", 0.0625, {4, 23}},
-        {"0.0083333333333333332 82 83 84", 1.0 / 120.0, {82, 83, 84}},
+        {"0.0083333333333333332 82 83 84", kTickSeconds, {82, 83, 84}},
         {"  0.5\t1   4\t", 0.5, {1, 4}},
         {"0 59", 0.0, {59}},
         {"1e-3 36 27", 0.001, {36, 27}},
@@ -131,8 +131,8 @@ TEST_F(TraceLineTest, EachFieldIsInItsPlaceWithSeventeenSignificantDigits) {
     right.vx = 850.0;
     right.vy = -22.5;
     right.score = 12;
-    game->words.push_back(std::make_unique<HitWord>(100, 50, game->wordFont));
-    game->words.push_back(std::make_unique<HitWord>(200, 60, game->wordFont));
+    game->words.push_back(std::make_unique<HitWord>(100, 50, game->wordFont.get()));
+    game->words.push_back(std::make_unique<HitWord>(200, 60, game->wordFont.get()));
     game->fadeRate = 30720;
     game->leftComputer = true;
     game->rightComputer = false;

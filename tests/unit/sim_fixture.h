@@ -12,7 +12,6 @@ namespace sim_test {
 // A binary fraction of a second: sums and products of it stay exact, so
 // results built from it can be compared to the last bit.
 inline constexpr double kCoarseTick = 0.0625;
-inline constexpr double kGameTick = 1.0 / 120.0;
 
 // Sets the current state and makes the next state equal to it, as a commit does.
 inline void placeBall(Ball& ball, double x, double y, double vx = 0.0, double vy = 0.0) {

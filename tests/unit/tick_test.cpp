@@ -17,8 +17,6 @@ using volley_test::HeadlessWorld;
 using volley_test::pixelAt;
 using volley_test::Rgba;
 
-const double kTick = 1.0 / 120.0;
-
 // A keyboard snapshot: the codes held down in this tick.
 KeyDown holding(const std::vector<int>& codes) {
     const std::set<int> held(codes.begin(), codes.end());
@@ -47,7 +45,7 @@ TEST_F(RunTickTest, MovementKeysAreListedInTheShellsFixedOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyList keyList{99, 98};  // last tick's leftovers must not survive
-        EXPECT_EQ(runTick(*game, keyList, holding(c.held), kTick, FramePainting::Skip),
+        EXPECT_EQ(runTick(*game, keyList, holding(c.held), kTickSeconds, FramePainting::Skip),
                   TickEnd::Continue);
         EXPECT_EQ(keyList, c.listed);
     }
@@ -55,7 +53,7 @@ TEST_F(RunTickTest, MovementKeysAreListedInTheShellsFixedOrder) {
 
 // The step gets the list: a player's speeds after the tick show what it read.
 TEST_F(RunTickTest, StepSeesTheListedKeysAndTheLastDirectionWins) {
-    const double fall = -1800.0 * kTick;  // one tick of gravity on a player not jumping
+    const double fall = -1800.0 * kTickSeconds;  // one tick of gravity on a player not jumping
     struct Case {
         const char* name;
         std::vector<int> held;
@@ -74,7 +72,7 @@ TEST_F(RunTickTest, StepSeesTheListedKeysAndTheLastDirectionWins) {
         SCOPED_TRACE(c.name);
         game = std::make_unique<Game>();  // a fresh world per case: players at rest
         KeyList keyList;
-        runTick(*game, keyList, holding(c.held), kTick, FramePainting::Skip);
+        runTick(*game, keyList, holding(c.held), kTickSeconds, FramePainting::Skip);
         EXPECT_DOUBLE_EQ(game->players[0]->vx, c.leftVx);
         EXPECT_DOUBLE_EQ(game->players[0]->vy, c.leftVy);
         EXPECT_DOUBLE_EQ(game->players[1]->vx, c.rightVx);
@@ -95,17 +93,17 @@ TEST_F(RunTickTest, FadeKeysRaiseBeforeLoweringWithinOneTick) {
         SCOPED_TRACE(c.before);
         game->fadeRate = c.before;
         KeyList keyList;
-        runTick(*game, keyList, bothFadeKeys, kTick, FramePainting::Skip);
+        runTick(*game, keyList, bothFadeKeys, kTickSeconds, FramePainting::Skip);
         EXPECT_EQ(game->fadeRate, c.after);
     }
 }
 
 TEST_F(RunTickTest, ReloadComesBeforePaintSoBothKeysLeaveAFlatColour) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_3, ALLEGRO_KEY_4}), kTick, FramePainting::Skip);
+    runTick(*game, keyList, holding({ALLEGRO_KEY_3, ALLEGRO_KEY_4}), kTickSeconds, FramePainting::Skip);
     // The seed of a 1/120 s tick, 35304482, stands for (182, 0, 34).
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 300}, std::pair{1023, 599}}) {
-        const Rgba p = pixelAt(game->background, x, y);
+        const Rgba p = pixelAt(game->background.get(), x, y);
         EXPECT_TRUE(volley_test::sameRgb(p, 182, 0, 34)) << x << "," << y << ": " << p.r << " "
                                                           << p.g << " " << p.b;
     }
@@ -113,16 +111,16 @@ TEST_F(RunTickTest, ReloadComesBeforePaintSoBothKeysLeaveAFlatColour) {
 
 TEST_F(RunTickTest, NineAndZeroTogetherSwitchOnlyTheLeftPlayer) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0}), kTick, FramePainting::Skip);
+    runTick(*game, keyList, holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
     EXPECT_TRUE(game->leftComputer);
     EXPECT_FALSE(game->rightComputer);
     // Set to 0.25 by the switch, then counted down once by the same tick's step.
-    EXPECT_DOUBLE_EQ(game->pauseTimer, 0.25 - kTick);
+    EXPECT_DOUBLE_EQ(game->pauseTimer, 0.25 - kTickSeconds);
 }
 
 TEST_F(RunTickTest, ZeroAloneSwitchesTheRightPlayer) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_0}), kTick, FramePainting::Skip);
+    runTick(*game, keyList, holding({ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
     EXPECT_FALSE(game->leftComputer);
     EXPECT_TRUE(game->rightComputer);
 }
@@ -151,7 +149,7 @@ TEST_F(RunTickTest, CountdownLandingExactlyOnZeroLocksBothSwitches) {
 
     const KeyDown bothSwitches = holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0});
     for (int tick = 0; tick < 3; ++tick) {
-        runTick(*game, keyList, bothSwitches, kTick, FramePainting::Skip);
+        runTick(*game, keyList, bothSwitches, kTickSeconds, FramePainting::Skip);
     }
     EXPECT_TRUE(game->leftComputer);
     EXPECT_FALSE(game->rightComputer);
@@ -161,11 +159,11 @@ TEST_F(RunTickTest, CountdownLandingExactlyOnZeroLocksBothSwitches) {
 TEST_F(RunTickTest, EscapeEndsTheTickBeforeAnythingElse) {
     const int px = 700, py = 300;  // clear of the score, the bodies and the net
     volley_test::putPixel(canvas, px, py, al_map_rgb(10, 20, 30));
-    const Rgba backgroundBefore = pixelAt(game->background, 100, 100);
+    const Rgba backgroundBefore = pixelAt(game->background.get(), 100, 100);
 
     KeyList keyList{99};
     const KeyDown everything = [](int) { return true; };
-    EXPECT_EQ(runTick(*game, keyList, everything, kTick), TickEnd::Quit);
+    EXPECT_EQ(runTick(*game, keyList, everything, kTickSeconds), TickEnd::Quit);
 
     EXPECT_TRUE(keyList.empty());
     EXPECT_EQ(game->fadeRate, 15360);     // neither 2 nor 1
@@ -175,7 +173,7 @@ TEST_F(RunTickTest, EscapeEndsTheTickBeforeAnythingElse) {
     EXPECT_EQ(game->ball->vy, 0.0);       // a step would have added gravity
     EXPECT_EQ(game->players[0]->vy, 0.0);
     EXPECT_EQ(game->players[1]->vx, 0.0);
-    const Rgba backgroundAfter = pixelAt(game->background, 100, 100);  // not 3
+    const Rgba backgroundAfter = pixelAt(game->background.get(), 100, 100);  // not 3
     EXPECT_TRUE(volley_test::sameRgb(backgroundAfter, backgroundBefore.r, backgroundBefore.g,
                                      backgroundBefore.b));
     const Rgba painted = pixelAt(canvas, px, py);  // no frame was drawn
@@ -187,7 +185,7 @@ TEST_F(RunTickTest, AnOrdinaryTickDrawsTheFrame) {
     const int px = 700, py = 300;
     volley_test::putPixel(canvas, px, py, al_map_rgb(10, 20, 30));
     KeyList keyList;
-    EXPECT_EQ(runTick(*game, keyList, holding({}), kTick), TickEnd::Continue);
+    EXPECT_EQ(runTick(*game, keyList, holding({}), kTickSeconds), TickEnd::Continue);
     const Rgba painted = pixelAt(canvas, px, py);
     EXPECT_FALSE(volley_test::sameRgb(painted, 10, 20, 30));
 }
@@ -195,12 +193,12 @@ TEST_F(RunTickTest, AnOrdinaryTickDrawsTheFrame) {
 TEST_F(RunTickTest, SettingKeysActWhilePlayIsFrozen) {
     game->pauseTimer = 0.2;
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_2, ALLEGRO_KEY_3, ALLEGRO_KEY_A}), kTick,
+    runTick(*game, keyList, holding({ALLEGRO_KEY_2, ALLEGRO_KEY_3, ALLEGRO_KEY_A}), kTickSeconds,
             FramePainting::Skip);
     EXPECT_EQ(game->fadeRate, 15367);
-    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background, 10, 10), 182, 0, 34));
+    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background.get(), 10, 10), 182, 0, 34));
     // Play itself stood still and only the countdown moved.
-    EXPECT_DOUBLE_EQ(game->pauseTimer, 0.2 - kTick);
+    EXPECT_DOUBLE_EQ(game->pauseTimer, 0.2 - kTickSeconds);
     EXPECT_EQ(game->ball->vy, 0.0);
     EXPECT_EQ(game->players[0]->vx, 0.0);
     EXPECT_EQ(keyList, (KeyList{ALLEGRO_KEY_A}));
@@ -212,7 +210,7 @@ TEST(BackgroundSeedForTickTest, DividesPiToTheEleventhByTheTickAndSaturates) {
         int seed;
     };
     const Case cases[] = {
-        {1.0 / 120.0, 35304482},  // trunc(294204.01797389047 * 120)
+        {kTickSeconds, 35304482},  // trunc(294204.01797389047 * 120)
         {1.0, 294204},
         {0.5, 588408},
         {0.0, INT_MAX},    // the quotient is infinite

@@ -36,7 +36,7 @@ TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
     EXPECT_EQ(ball.nextSpin, 0.0);
     EXPECT_FALSE(ball.hitLock);
     EXPECT_EQ(ball.hitLockAge, 0.0);
-    EXPECT_EQ(al_get_bitmap_width(ball.sprite), 40);
+    EXPECT_EQ(al_get_bitmap_width(ball.sprite.get()), 40);
     EXPECT_EQ(ball.radius, 20.0);
 
     ASSERT_EQ(game->players.size(), 2u);
@@ -52,8 +52,8 @@ TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
         EXPECT_EQ(p->vy, 0.0);
         EXPECT_EQ(p->score, 0);
         EXPECT_EQ(p->radius, 60.0);
-        EXPECT_EQ(al_get_bitmap_width(p->sprite), 120);
-        EXPECT_EQ(al_get_bitmap_height(p->sprite), 60);
+        EXPECT_EQ(al_get_bitmap_width(p->sprite.get()), 120);
+        EXPECT_EQ(al_get_bitmap_height(p->sprite.get()), 60);
     }
     EXPECT_TRUE(sameKeys(left.keys, 1, 4, 23));
     EXPECT_TRUE(sameKeys(right.keys, 82, 83, 84));
@@ -63,8 +63,8 @@ TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
     EXPECT_EQ(net.right, 528.0);
     EXPECT_EQ(net.bottom, 0.0);
     EXPECT_EQ(net.top, 60.0);
-    EXPECT_EQ(al_get_bitmap_width(net.sprite), 32);
-    EXPECT_EQ(al_get_bitmap_height(net.sprite), 60);
+    EXPECT_EQ(al_get_bitmap_width(net.sprite.get()), 32);
+    EXPECT_EQ(al_get_bitmap_height(net.sprite.get()), 60);
 
     EXPECT_EQ(game->fadeRate, 15360);
     EXPECT_EQ(game->pauseTimer, -1.0);
@@ -98,7 +98,7 @@ TEST_F(WorldConstructionTest, PlayerColumnPicksColourAndKeysByDifferentThreshold
             EXPECT_TRUE(sameKeys(player.keys, ALLEGRO_KEY_LEFT, ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP));
         }
         // Well inside the opaque disc of radius 57 about (60, 60).
-        const Rgba inside = pixelAt(player.sprite, 60, 20);
+        const Rgba inside = pixelAt(player.sprite.get(), 60, 20);
         EXPECT_TRUE(volley_test::sameRgb(inside, c.r, c.g, c.b))
             << inside.r << " " << inside.g << " " << inside.b;
         EXPECT_EQ(inside.a, 255);
@@ -106,7 +106,7 @@ TEST_F(WorldConstructionTest, PlayerColumnPicksColourAndKeysByDifferentThreshold
 }
 
 TEST_F(WorldConstructionTest, DomeIsOpaqueInsideTranslucentAtTheRimAndClearOutside) {
-    ALLEGRO_BITMAP* dome = game->players[0]->sprite;
+    ALLEGRO_BITMAP* dome = game->players[0]->sprite.get();
     // Along the bottom row the rings' pixels sit at distances 59.5 .. 56.5
     // from the centre (60, 60): the outermost rings are part-transparent.
     const Rgba outermost = pixelAt(dome, 0, 59);
@@ -122,7 +122,7 @@ TEST_F(WorldConstructionTest, DomeIsOpaqueInsideTranslucentAtTheRimAndClearOutsi
 // clear sheet: the alpha of pixel (i, j) is a + b - a b / 255 with a from the
 // column's parity and b from the row's, so it depends on both parities.
 TEST_F(WorldConstructionTest, NetSpriteIsAGridOfAlternatingAlphaCoveringEveryPixel) {
-    ALLEGRO_BITMAP* sprite = game->net->sprite;
+    ALLEGRO_BITMAP* sprite = game->net->sprite.get();
     ASSERT_EQ(al_get_bitmap_width(sprite), 32);
     ASSERT_EQ(al_get_bitmap_height(sprite), 60);
     auto lineAlpha = [](int index) { return index % 2 == 0 ? 100.0 : 200.0; };
@@ -176,30 +176,60 @@ TEST_F(WorldConstructionTest, BallRadiusIsHalfTheImageWidthRoundedDown) {
     }
 }
 
-// Each sprite is painted on its own bitmap; afterwards the frame canvas must be
-// the target again, or the next frame would be painted into the sprite.
-TEST_F(WorldConstructionTest, EverySpriteBuilderLeavesTheFrameCanvasAsTarget) {
+struct Blender {
+    int op, src, dst, alphaOp, alphaSrc, alphaDst;
+    bool operator==(const Blender& o) const {
+        return op == o.op && src == o.src && dst == o.dst && alphaOp == o.alphaOp &&
+               alphaSrc == o.alphaSrc && alphaDst == o.alphaDst;
+    }
+};
+
+Blender currentBlender() {
+    Blender b{};
+    al_get_separate_blender(&b.op, &b.src, &b.dst, &b.alphaOp, &b.alphaSrc, &b.alphaDst);
+    return b;
+}
+
+// Each sprite is painted on its own bitmap with a blender of its own; afterwards
+// the target and the blender must be those it found, or the next frame would be
+// painted into the sprite, or blended wrongly. Between frames that target is the
+// frame canvas; any other one must come back just as well.
+TEST_F(WorldConstructionTest, EverySpriteBuilderPutsBackTheTargetAndTheBlender) {
     ALLEGRO_BITMAP* elsewhere = al_create_bitmap(8, 8);
     ASSERT_NE(elsewhere, nullptr);
-
-    al_set_target_bitmap(elsewhere);
-    { Player player(300); }
-    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a player";
-
-    al_set_target_bitmap(elsewhere);
-    { Net net(496, 528, 0, 60); }
-    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a net";
-
-    al_set_target_bitmap(elsewhere);
-    { HitWord word(300, 300, game->wordFont); }
-    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a hit word";
-
-    al_set_target_bitmap(elsewhere);
-    game.reset();
-    game = std::make_unique<Game>();
-    EXPECT_EQ(al_get_target_bitmap(), canvas) << "after a whole world";
-
+    for (ALLEGRO_BITMAP* target : {canvas, elsewhere}) {
+        SCOPED_TRACE(target == canvas ? "on the frame canvas" : "on another bitmap");
+        const auto expectPutBack = [target](const char* builder) {
+            EXPECT_EQ(al_get_target_bitmap(), target) << "after " << builder;
+            EXPECT_TRUE(currentBlender() == (Blender{ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO,
+                                                     ALLEGRO_DEST_MINUS_SRC, ALLEGRO_ZERO,
+                                                     ALLEGRO_ONE}))
+                << "after " << builder;
+        };
+        al_set_target_bitmap(target);
+        al_set_separate_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO, ALLEGRO_DEST_MINUS_SRC,
+                                ALLEGRO_ZERO, ALLEGRO_ONE);
+        { Player player(300); }
+        expectPutBack("a player");
+        { Net net(496, 528, 0, 60); }
+        expectPutBack("a net");
+        { HitWord word(300, 300, game->wordFont.get()); }
+        expectPutBack("a hit word");
+        game.reset();
+        game = std::make_unique<Game>();
+        expectPutBack("a whole world");
+    }
+    al_set_target_bitmap(canvas);
+    drawing::setOpaqueWhite();
     al_destroy_bitmap(elsewhere);
+}
+
+// A world paints its frames on the frame canvas: building one before there is
+// a canvas stops the program with a message that says so.
+TEST(WorldWithoutCanvasDeathTest, BuildingAWorldBeforeTheFrameCanvasStopsWithAMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ASSERT_EQ(drawing::frameCanvas(), nullptr);
+    EXPECT_DEATH({ Game game; }, "needs the frame canvas");
 }
 
 // Teardown must free every live word and both players with their sprites. The
@@ -209,11 +239,11 @@ TEST_F(WorldConstructionTest, TeardownWithLiveHitWordsRunsClean) {
     // A ball resting just above the left player's dome is hit at the first step.
     game->ball->x = 256.0;
     game->ball->y = 70.0;
-    game->step(KeyList{}, 1.0 / 120.0);
+    game->step(KeyList{}, kTickSeconds);
     ASSERT_EQ(game->words.size(), 1u);
 
-    game->words.push_back(std::make_unique<HitWord>(600, 300, game->wordFont));
-    game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont));
+    game->words.push_back(std::make_unique<HitWord>(600, 300, game->wordFont.get()));
+    game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont.get()));
     ASSERT_EQ(game->words.size(), 3u);
     game.reset();
     EXPECT_EQ(al_get_target_bitmap(), canvas);

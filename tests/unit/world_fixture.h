@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 #include <allegro5/allegro.h>
 
-#include "app/headless.h"
-#include "render/drawing_state.h"
+#include "app/startup.h"
+#include "core/tick_rate.h"
+#include "drawing/drawing_state.h"
+#include "drawing/target_scope.h"
 #include "world/game.h"
 
 namespace volley_test {
@@ -34,18 +36,14 @@ inline Rgba pixelAt(ALLEGRO_BITMAP* bitmap, int x, int y) {
 }
 
 inline void putPixel(ALLEGRO_BITMAP* bitmap, int x, int y, ALLEGRO_COLOR colour) {
-    ALLEGRO_BITMAP* previous = al_get_target_bitmap();
-    al_set_target_bitmap(bitmap);
+    drawing::ScopedDrawingTarget onBitmap(bitmap);
     al_put_pixel(x, y, colour);
-    al_set_target_bitmap(previous);
 }
 
 // Replaces every pixel, whatever the blender, and keeps the drawing target.
 inline void fillBitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR colour) {
-    ALLEGRO_BITMAP* previous = al_get_target_bitmap();
-    al_set_target_bitmap(bitmap);
+    drawing::ScopedDrawingTarget onBitmap(bitmap);
     al_clear_to_color(colour);
-    al_set_target_bitmap(previous);
 }
 
 inline bool sameRgb(const Rgba& p, int r, int g, int b) { return p.r == r && p.g == g && p.b == b; }
@@ -78,43 +76,31 @@ private:
     bool entered = false;
 };
 
+const char* const kProgram = "volley_tests";
+
 // A 1024 x 600 frame canvas in the resting drawing state (opaque white tint,
-// the canvas as target), as between two frames.
+// the canvas as target), as between two frames, made by the game's start-up.
 class HeadlessCanvas : public ::testing::Test {
 protected:
     void SetUp() override {
-        canvas = drawing::createFrameCanvas();
-        ASSERT_NE(canvas, nullptr);
+        ASSERT_TRUE(openStage(Screen::Headless, kProgram, stage));
+        canvas = stage.canvas.get();
         drawing::setOpaqueWhite();
     }
 
-    void TearDown() override {
-        al_set_target_bitmap(nullptr);
-        drawing::setFrameCanvas(nullptr);
-        al_destroy_bitmap(canvas);
-        canvas = nullptr;
-    }
-
+    Stage stage;
     ALLEGRO_BITMAP* canvas = nullptr;
 };
 
-// Builds the world the way the shell does: the frame canvas first, the
-// resting tint, then the Game from the data files in the working directory.
+// Builds the world the way the shell does: the frame canvas first, then the
+// Game from the data files in the working directory, then the resting tint.
 class HeadlessWorld : public HeadlessCanvas {
 protected:
     void SetUp() override {
         HeadlessCanvas::SetUp();
         if (HasFatalFailure()) return;
-        game = std::make_unique<Game>();
-        ASSERT_NE(game->scoreFont, nullptr) << "run from the directory holding the data files";
-        ASSERT_NE(game->wordFont, nullptr);
-        ASSERT_NE(game->background, nullptr);
-        ASSERT_NE(game->ball->sprite, nullptr);
-    }
-
-    void TearDown() override {
-        game.reset();
-        HeadlessCanvas::TearDown();
+        ASSERT_TRUE(buildWorld(kProgram, stage)) << "run from the directory holding the data files";
+        drawing::setOpaqueWhite();
     }
 
     // A fresh world for the next case of a table.
@@ -127,7 +113,7 @@ protected:
     Player& leftPlayer() { return *game->players[0]; }
     Player& rightPlayer() { return *game->players[1]; }
 
-    std::unique_ptr<Game> game;
+    std::unique_ptr<Game>& game = stage.game;
 };
 
 }  // namespace volley_test

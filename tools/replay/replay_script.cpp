@@ -1,4 +1,4 @@
-#include "app/replay.h"
+#include "replay/replay_script.h"
 
 #include <cctype>
 #include <cerrno>

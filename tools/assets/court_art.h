@@ -1,12 +1,12 @@
 #pragma once
 
-#include <allegro5/allegro.h>
+#include "drawing/handles.h"
 
 // The game's own images, drawn with Allegro primitives into memory bitmaps.
-// The caller owns the result and must have started the primitives add-on.
+// The primitives add-on must have been started.
 
 // A 40 x 40 volleyball on a transparent ground.
-ALLEGRO_BITMAP* drawBallArt();
+drawing::BitmapPtr drawBallArt();
 
 // The 1024 x 600 court: evening sky, a hall wall and a wooden floor.
-ALLEGRO_BITMAP* drawCourtArt();
+drawing::BitmapPtr drawCourtArt();

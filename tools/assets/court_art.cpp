@@ -1,48 +1,47 @@
-#include "render/generated_art.h"
+#include "assets/court_art.h"
 
 #include <cmath>
+#include <optional>
 
 #include <allegro5/allegro_primitives.h>
 
-#include "world/court.h"
+#include "core/court.h"
+#include "core/maths.h"
+#include "drawing/target_scope.h"
 
 namespace {
 
 const int kBallSize = 40;
 const float kBallCentre = 20.0f;
 const float kBallRadius = 19.5f;
-const float kPi = 3.14159265f;
+const float kPiF = static_cast<float>(kPi);
 
 const int kWallTop = 330;
 const int kFloorTop = 548;
 
-// Memory bitmaps, blended the way the game blends (non-premultiplied).
+// A memory bitmap, clear, that shapes are drawn on the way the game blends
+// (non-premultiplied) while the scope lasts.
 class ArtCanvas {
 public:
-    ArtCanvas(int width, int height) {
-        previousTarget = al_get_target_bitmap();
-        al_get_blender(&op, &src, &dst);
-        const int previousFlags = al_get_new_bitmap_flags();
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        bitmap = al_create_bitmap(width, height);
-        al_set_new_bitmap_flags(previousFlags);
+    ArtCanvas(int width, int height) : bitmap(newMemoryBitmap(width, height)) {
         if (!bitmap) return;
-        al_set_target_bitmap(bitmap);
+        onArt.emplace(bitmap.get());
         al_clear_to_color(al_map_rgba(0, 0, 0, 0));
         al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
     }
-    ~ArtCanvas() {
-        al_set_blender(op, src, dst);
-        al_set_target_bitmap(previousTarget);
-    }
-    ArtCanvas(const ArtCanvas&) = delete;
-    ArtCanvas& operator=(const ArtCanvas&) = delete;
 
-    ALLEGRO_BITMAP* bitmap = nullptr;
+    drawing::BitmapPtr bitmap;
 
 private:
-    ALLEGRO_BITMAP* previousTarget;
-    int op, src, dst;
+    static drawing::BitmapPtr newMemoryBitmap(int width, int height) {
+        const int previousFlags = al_get_new_bitmap_flags();
+        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+        drawing::BitmapPtr made(al_create_bitmap(width, height));
+        al_set_new_bitmap_flags(previousFlags);
+        return made;
+    }
+
+    std::optional<drawing::ScopedDrawingTarget> onArt;
 };
 
 ALLEGRO_COLOR mix(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t) {
@@ -54,7 +53,7 @@ void drawBallPanels() {
                                     al_map_rgb(40, 90, 200)};
     const ALLEGRO_COLOR seam = al_map_rgb(70, 70, 85);
     for (int i = 0; i < 3; ++i) {
-        const float heading = -kPi / 2 + i * 2 * kPi / 3;
+        const float heading = -kPiF / 2 + i * 2 * kPiF / 3;
         const float cx = kBallCentre + 27.0f * std::cos(heading);
         const float cy = kBallCentre + 27.0f * std::sin(heading);
         al_draw_circle(cx, cy, 22.0f, panels[i], 7.0f);
@@ -116,21 +115,21 @@ void drawFloor() {
 
 }  // namespace
 
-ALLEGRO_BITMAP* drawBallArt() {
+drawing::BitmapPtr drawBallArt() {
     ArtCanvas art(kBallSize, kBallSize);
     if (!art.bitmap) return nullptr;
     al_draw_filled_circle(kBallCentre, kBallCentre, kBallRadius, al_map_rgb(245, 244, 235));
     drawBallPanels();
     cutOutBall();
     al_draw_circle(kBallCentre, kBallCentre, kBallRadius - 1.0f, al_map_rgb(60, 60, 75), 1.5f);
-    return art.bitmap;
+    return std::move(art.bitmap);
 }
 
-ALLEGRO_BITMAP* drawCourtArt() {
+drawing::BitmapPtr drawCourtArt() {
     ArtCanvas art(kCourtWidth, kCourtHeight);
     if (!art.bitmap) return nullptr;
     drawSky();
     drawWall();
     drawFloor();
-    return art.bitmap;
+    return std::move(art.bitmap);
 }

@@ -9,13 +9,10 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/data_check.h"
-#include "app/headless.h"
+#include "app/startup.h"
 #include "app/tick.h"
 #include "app/window.h"
-#include "render/drawing_state.h"
-#include "world/court.h"
-#include "world/game.h"
+#include "core/tick_rate.h"
 
 namespace {
 
@@ -39,19 +36,14 @@ void report(const char* what, std::vector<double> samples) {
 
 int main(int argc, char** argv) {
     const int ticks = argc > 1 ? std::atoi(argv[1]) : 1200;
-    if (ticks <= 0 || !startHeadless()) {
+    if (ticks <= 0) {
         std::fprintf(stderr, "usage: %s [TICKS] (on an X display, in a run directory)\n", kProgram);
         return 2;
     }
-    al_set_new_bitmap_flags(0);
-    ALLEGRO_DISPLAY* display = openGameWindow();
-    if (!display || !drawing::createFrameCanvas()) {
-        std::fprintf(stderr, "%s: cannot open the window\n", kProgram);
-        return 1;
-    }
-    Game game;
-    if (!reportMissingDataFiles(game, kProgram)) return 1;
-    drawing::setOpaqueWhite();
+    Stage stage;
+    if (!startStage(Screen::Window, kProgram, stage)) return 1;
+    Game& game = *stage.game;
+    ALLEGRO_DISPLAY* display = stage.display;
     game.leftComputer = game.rightComputer = true;
 
     KeyList keyList;

@@ -14,14 +14,6 @@ void setTint(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
 void setOpaqueWhite();
 ALLEGRO_COLOR tint();
 
-// The bitmap frames are painted on: it keeps its pixels from tick to tick.
-// createFrameCanvas makes a black 1024 x 600 one (of the kind the new-bitmap
-// flags ask for), sets it as the frame canvas and makes it the target.
-ALLEGRO_BITMAP* createFrameCanvas();
-void setFrameCanvas(ALLEGRO_BITMAP* canvas);
-ALLEGRO_BITMAP* frameCanvas();
-void targetFrameCanvas();
-
 void drawBitmap(ALLEGRO_BITMAP* bitmap, float x, float y);
 void drawRotatedBitmap(ALLEGRO_BITMAP* bitmap, float centreX, float centreY, float x, float y,
                        float angle);

@@ -10,12 +10,9 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/data_check.h"
-#include "app/headless.h"
-#include "app/replay.h"
+#include "app/startup.h"
 #include "app/tick.h"
-#include "render/drawing_state.h"
-#include "world/game.h"
+#include "replay/replay_script.h"
 
 namespace {
 
@@ -79,17 +76,9 @@ int replay(Game& game, const Options& options, RunTotals& totals) {
 int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) return 2;
-    if (!startHeadless()) {
-        std::fprintf(stderr, "%s: cannot start the Allegro library\n", kProgram);
-        return 1;
-    }
-    if (!drawing::createFrameCanvas()) {
-        std::fprintf(stderr, "%s: cannot create the frame canvas\n", kProgram);
-        return 1;
-    }
-    Game game;
-    if (!reportMissingDataFiles(game, kProgram)) return 1;
-    drawing::setOpaqueWhite();
+    Stage stage;
+    if (!startStage(Screen::Headless, kProgram, stage)) return 1;
+    Game& game = *stage.game;
 
     RunTotals totals;
     const double wallStart = al_get_time();

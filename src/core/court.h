@@ -6,19 +6,17 @@
 
 inline constexpr int kCourtWidth = 1024;
 inline constexpr int kCourtHeight = 600;
+inline constexpr int kCourtMiddle = kCourtWidth / 2;
 
 // The net's edges. Landing, the players' net limits and the computer player's
 // halves use these fixed columns; only the ball-against-net test reads the Net.
 inline constexpr int kNetLeftColumn = 496;
 inline constexpr int kNetRightColumn = 528;
 inline constexpr int kNetHeight = 60;
-inline constexpr int kCourtMiddle = 512;
 
+// Where the players start, and the ball is served above the scorer's one.
 inline constexpr int kLeftStartColumn = 256;
 inline constexpr int kRightStartColumn = 768;
 inline constexpr int kServeHeight = 300;
 
 inline constexpr double kGravity = 1800.0;  // pixels per second squared, downwards
-
-inline constexpr double kTicksPerSecond = 120.0;
-inline constexpr double kTickSeconds = 1.0 / kTicksPerSecond;

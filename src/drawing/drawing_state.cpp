@@ -1,12 +1,9 @@
-#include "render/drawing_state.h"
-
-#include "world/court.h"
+#include "drawing/drawing_state.h"
 
 namespace drawing {
 namespace {
 
 ALLEGRO_COLOR currentTint = {1.0f, 1.0f, 1.0f, 1.0f};
-ALLEGRO_BITMAP* canvas = nullptr;
 
 }  // namespace
 
@@ -18,21 +15,6 @@ void setTint(unsigned char r, unsigned char g, unsigned char b, unsigned char a)
 void setOpaqueWhite() { setTint(255, 255, 255, 255); }
 
 ALLEGRO_COLOR tint() { return currentTint; }
-
-ALLEGRO_BITMAP* createFrameCanvas() {
-    ALLEGRO_BITMAP* frame = al_create_bitmap(kCourtWidth, kCourtHeight);
-    if (!frame) return nullptr;
-    al_set_target_bitmap(frame);
-    al_clear_to_color(al_map_rgb(0, 0, 0));
-    setFrameCanvas(frame);
-    return frame;
-}
-
-void setFrameCanvas(ALLEGRO_BITMAP* frame) { canvas = frame; }
-
-ALLEGRO_BITMAP* frameCanvas() { return canvas; }
-
-void targetFrameCanvas() { al_set_target_bitmap(canvas); }
 
 void drawBitmap(ALLEGRO_BITMAP* bitmap, float x, float y) {
     al_draw_tinted_bitmap(bitmap, currentTint, x, y, 0);

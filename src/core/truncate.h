@@ -11,3 +11,10 @@ inline int truncateToInt(double value) {
     if (value <= -2147483649.0) return INT_MIN;
     return static_cast<int>(value);
 }
+
+// Truncates toward zero as the x86 conversion does: a value outside the int
+// range, or NaN, becomes INT_MIN.
+inline int truncateOrIntMin(double value) {
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return INT_MIN;
+    return static_cast<int>(value);
+}

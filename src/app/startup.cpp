@@ -1,0 +1,66 @@
+#include "app/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+
+#include "app/data_check.h"
+#include "app/window.h"
+#include "drawing/drawing_state.h"
+
+void reportStartupFailure(const char* program, const char* what) {
+    std::fprintf(stderr, "%s: cannot %s\n", program, what);
+}
+
+bool startLibrary(Screen screen, const char* program) {
+    if (!al_install_system(ALLEGRO_VERSION_INT, atexit)) {
+        reportStartupFailure(program, "start the Allegro library");
+        return false;
+    }
+    if (screen == Screen::Window && !al_install_keyboard()) {
+        reportStartupFailure(program, "open the keyboard");
+        return false;
+    }
+    if (!al_init_image_addon() || !al_init_primitives_addon() || !al_init_font_addon() ||
+        !al_init_ttf_addon()) {
+        reportStartupFailure(program, "start Allegro's image, primitives and font add-ons");
+        return false;
+    }
+    if (screen == Screen::Headless) al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    return true;
+}
+
+bool openStage(Screen screen, const char* program, Stage& stage) {
+    if (screen == Screen::Window) {
+        stage.display = openGameWindow();
+        if (!stage.display) {
+            reportStartupFailure(program,
+                                 "open a 1024 x 600 window (is an X display running and DISPLAY set?)");
+            return false;
+        }
+    }
+    stage.canvas = drawing::createFrameCanvas();
+    if (!stage.canvas) {
+        reportStartupFailure(program, "create the 1024 x 600 frame canvas");
+        return false;
+    }
+    return true;
+}
+
+bool buildWorld(const char* program, Stage& stage) {
+    stage.game = std::make_unique<Game>();
+    return reportMissingDataFiles(*stage.game, program);
+}
+
+bool startStage(Screen screen, const char* program, Stage& stage) {
+    if (!startLibrary(screen, program) || !openStage(screen, program, stage) ||
+        !buildWorld(program, stage)) {
+        return false;
+    }
+    drawing::setOpaqueWhite();
+    return true;
+}

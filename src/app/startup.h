@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include <allegro5/allegro.h>
+
+#include "drawing/frame_canvas.h"
+#include "world/game.h"
+
+// The one start-up of the game, its tools and its tests. Each step writes one
+// line naming what failed to standard error, "PROGRAM: cannot ...", and
+// returns false; the caller then exits with status 1.
+
+enum class Screen { Window, Headless };
+
+// What the game runs on. Members go last to first: the world before the
+// canvas it paints on.
+struct Stage {
+    ALLEGRO_DISPLAY* display = nullptr;  // none when headless; the library's exit handler closes it
+    drawing::CanvasPtr canvas;
+    std::unique_ptr<Game> game;
+};
+
+// Starts Allegro with its exit handler, the image, primitives and font
+// add-ons, and in a window the keyboard. Headless, every bitmap made later is
+// a memory bitmap and no display is needed.
+bool startLibrary(Screen screen, const char* program);
+
+// Opens the 1024 x 600 window (in Screen::Window) and makes the frame canvas.
+bool openStage(Screen screen, const char* program, Stage& stage);
+
+// Builds the world from the data files in the working directory onto the
+// stage. A file that cannot be read is reported after the world's own
+// messages, one line each, naming the working directory.
+bool buildWorld(const char* program, Stage& stage);
+
+// All of the above, then the resting drawing state (the opaque white tint):
+// the start-up of every program that needs no timer between the window and
+// the world.
+bool startStage(Screen screen, const char* program, Stage& stage);
+
+// Writes "PROGRAM: cannot WHAT" to standard error.
+void reportStartupFailure(const char* program, const char* what);
