@@ -31,7 +31,7 @@ HitWordLook hitWordLook(int thirdDraw, int fourthDraw) {
     return {spin, kWords[(fourthDraw / 256) % 8]};
 }
 
-HitWord::HitWord(int x, int y, ALLEGRO_FONT* font)
+HitWord::HitWord(int x, int y, ALLEGRO_FONT* font, drawing::WordSpriteCache* sprites)
     : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds), text(), font(font), sprite(),
       angle(0.0), spin(0.0) {
     drawUniform15();  // the first two draws are thrown away
@@ -41,7 +41,7 @@ HitWord::HitWord(int x, int y, ALLEGRO_FONT* font)
     const HitWordLook look = hitWordLook(third, fourth);
     spin = look.spin;
     std::strncpy(text, look.text, sizeof text - 1);
-    sprite = drawing::renderWordSprite(font, text);
+    sprite = sprites ? sprites->copy(font, text) : drawing::renderWordSprite(font, text);
 }
 
 bool HitWord::update(double dt) {

@@ -3,6 +3,7 @@
 #include <allegro5/allegro_font.h>
 
 #include "drawing/handles.h"
+#include "drawing/word_sprites.h"
 
 // What a word looks like, from the third and fourth of its random draws.
 struct HitWordLook {
@@ -15,7 +16,9 @@ HitWordLook hitWordLook(int thirdDraw, int fourthDraw);
 // fadeTime, lingers invisible and then expires.
 class HitWord {
 public:
-    HitWord(int x, int y, ALLEGRO_FONT* font);
+    // With a cache the sprite is a copy of the one it keeps for this text,
+    // else it is rendered afresh; the pixels are the same.
+    HitWord(int x, int y, ALLEGRO_FONT* font, drawing::WordSpriteCache* sprites = nullptr);
 
     bool update(double dt);  // true once the word has expired
     void draw() const;

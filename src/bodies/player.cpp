@@ -35,7 +35,7 @@ Player::Player(int x)
                  : drawing::paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 50, 100, 200)),
       keys(x <= kLastLeftKeysColumn ? kLeftPlayerKeys : kRightPlayerKeys) {}
 
-void Player::predict(KeyList keyList, double dt) {
+void Player::predict(const KeyList& keyList, double dt) {
     const double r = radius;
     nextVx = 0.0;
     nextVy = vy - kGravity * dt;

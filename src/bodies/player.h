@@ -10,7 +10,7 @@ class Player {
 public:
     explicit Player(int x);  // the column picks the colour and the keys
 
-    void predict(KeyList keyList, double dt);
+    void predict(const KeyList& keyList, double dt);
     void commit();
     void draw(double ballX, double ballY) const;
 

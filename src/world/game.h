@@ -36,6 +36,7 @@ public:
     double pauseTimer;  // play is frozen while above 0
     drawing::FontPtr scoreFont;  // null when the font could not be read
     drawing::FontPtr wordFont;   // lent to every hit word
+    drawing::WordSpriteCache wordSprites;  // the hit words' sprites in wordFont
     drawing::BitmapPtr background;
     int fadeRate;  // background alpha levels per second
     bool leftComputer;

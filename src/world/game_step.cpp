@@ -45,8 +45,8 @@ void Game::step(KeyList keyList, double dt) {
         const double liftVy = player->vy > 0.0 ? player->vy : 0.0;
         if (ball->deflect(player->x, player->y, player->vx, liftVy, kDomeClearance)) {
             // The ball's current position is still where it was struck.
-            words.push_back(
-                std::make_unique<HitWord>(truncateToInt(ball->x), truncateToInt(ball->y), wordFont.get()));
+            words.push_back(std::make_unique<HitWord>(truncateToInt(ball->x), truncateToInt(ball->y),
+                                                      wordFont.get(), &wordSprites));
             aiDelay = kComputerPauseAfterHit;
         }
     }

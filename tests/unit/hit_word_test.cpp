@@ -7,6 +7,9 @@
 #include <allegro5/allegro_font.h>
 
 #include "bodies/hit_word.h"
+#include "drawing/drawing_state.h"
+#include "drawing/sprites.h"
+#include "drawing/word_sprites.h"
 #include "sim_fixture.h"
 
 namespace {
@@ -152,6 +155,88 @@ TEST_F(HitWordTest, AtTheGameTickAWordExpiresAtItsTwoHundredSeventeenthAgeing) {
     }
     EXPECT_TRUE(word->update(kTickSeconds));
     EXPECT_NEAR(word->life, -1.508, 0.0005);
+}
+
+// Two bitmaps of the same size with every pixel the same, channel by channel.
+::testing::AssertionResult samePixels(ALLEGRO_BITMAP* a, ALLEGRO_BITMAP* b) {
+    if (!a || !b) return ::testing::AssertionFailure() << "a sprite is missing";
+    const int w = al_get_bitmap_width(a), h = al_get_bitmap_height(a);
+    if (w != al_get_bitmap_width(b) || h != al_get_bitmap_height(b)) {
+        return ::testing::AssertionFailure() << "sizes differ: " << w << " x " << h << " and "
+                                             << al_get_bitmap_width(b) << " x " << al_get_bitmap_height(b);
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const volley_test::Rgba p = volley_test::pixelAt(a, x, y), q = volley_test::pixelAt(b, x, y);
+            if (p.r != q.r || p.g != q.g || p.b != q.b || p.a != q.a) {
+                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs";
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int inkedPixels(ALLEGRO_BITMAP* sprite) {
+    int inked = 0;
+    for (int y = 0; y < al_get_bitmap_height(sprite); ++y) {
+        for (int x = 0; x < al_get_bitmap_width(sprite); ++x) inked += volley_test::pixelAt(sprite, x, y).a > 0;
+    }
+    return inked;
+}
+
+// Hit words take copies of sprites kept from earlier words; a copy must be the
+// sprite the word would have rendered itself, for every word and every tint.
+TEST_F(HitWordTest, ACachedSpriteIsPixelForPixelTheRenderedOne) {
+    drawing::WordSpriteCache cache;
+    struct Tint {
+        unsigned char r, g, b, a;
+    };
+    for (const Tint tint : {Tint{255, 255, 255, 255}, Tint{255, 40, 0, 128}, Tint{255, 255, 255, 255}}) {
+        drawing::setTint(tint.r, tint.g, tint.b, tint.a);
+        for (int index = 0; index < 8; ++index) {
+            const char* text = hitWordLook(16383, index * 256).text;
+            SCOPED_TRACE(text);
+            SCOPED_TRACE(static_cast<int>(tint.g));
+            const drawing::BitmapPtr rendered = drawing::renderWordSprite(font, text);
+            const drawing::BitmapPtr first = cache.copy(font, text);
+            const drawing::BitmapPtr second = cache.copy(font, text);
+            ASSERT_GT(inkedPixels(rendered.get()), 20) << "the word is not in its sprite";
+            EXPECT_TRUE(samePixels(first.get(), rendered.get()));
+            EXPECT_TRUE(samePixels(second.get(), rendered.get()));
+            EXPECT_NE(first.get(), second.get()) << "each word owns its own sprite";
+            EXPECT_EQ(al_get_target_bitmap(), canvas);
+        }
+    }
+    drawing::setOpaqueWhite();
+}
+
+TEST_F(HitWordTest, TheCacheKeepsEachFontsSpritesApart) {
+    ALLEGRO_FONT* larger = al_load_font("test_font.ttf", 48, 0);
+    ASSERT_NE(larger, nullptr);
+    drawing::WordSpriteCache cache;
+    const drawing::BitmapPtr small = cache.copy(font, "WHACK!");
+    const drawing::BitmapPtr large = cache.copy(larger, "WHACK!");
+    const drawing::BitmapPtr largeRendered = drawing::renderWordSprite(larger, "WHACK!");
+    EXPECT_TRUE(samePixels(large.get(), largeRendered.get()));
+    EXPECT_EQ(al_get_bitmap_width(small.get()), al_get_text_width(font, "WHACK!"));
+    EXPECT_EQ(al_get_bitmap_width(large.get()), al_get_text_width(larger, "WHACK!"));
+    al_destroy_font(larger);
+}
+
+TEST_F(HitWordTest, AWordMadeWithTheCacheIsTheWordMadeWithout) {
+    drawing::WordSpriteCache cache;
+    for (unsigned seed : {7u, 12345u, 99u, 7u}) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        const HitWord rendered(300, 45, font);
+        std::srand(seed);
+        const HitWord copied(300, 45, font, &cache);
+        EXPECT_STREQ(copied.text, rendered.text);
+        EXPECT_EQ(copied.spin, rendered.spin);
+        EXPECT_EQ(copied.font, font);
+        EXPECT_TRUE(samePixels(copied.sprite.get(), rendered.sprite.get()));
+        EXPECT_EQ(al_get_target_bitmap(), canvas);
+    }
 }
 
 }  // namespace

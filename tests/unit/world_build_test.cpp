@@ -215,6 +215,8 @@ TEST_F(WorldConstructionTest, EverySpriteBuilderPutsBackTheTargetAndTheBlender) 
         expectPutBack("a net");
         { HitWord word(300, 300, game->wordFont.get()); }
         expectPutBack("a hit word");
+        { HitWord word(300, 300, game->wordFont.get(), &game->wordSprites); }
+        expectPutBack("a hit word from the world's sprites");
         game.reset();
         game = std::make_unique<Game>();
         expectPutBack("a whole world");
