@@ -73,14 +73,60 @@ check "Escape first: status" "$status" 0
 check "Escape first: trace lines" "$lines" 0
 
 # --- malformed lines: exit 2, the line number named, earlier ticks traced
+# A tick above 1e6 s, or written with a minus sign (-0 too), and a line
+# holding a NUL byte are malformed as well.
 for bad in 'abc' '0.01 x' '-0.01' 'nan' 'inf' '1e999' '0.01 99999999999' '0.01 2147483648' \
-    '0.01 4.5' '0.01 4x' '0.0625,4' '0.01 - 4'; do
+    '0.01 4.5' '0.01 4x' '0.0625,4' '0.01 - 4' '1e308' '1000000.5' '-0' '-0.0' '0.5\0GARBAGE' \
+    '0.5 4\0' '#\0'; do
     replay "$T\n# comment\n$T 4\n$bad\n$T\n" --trace
     check "malformed '$bad': status" "$status" 2
     check "malformed '$bad': trace lines" "$lines" 2
     check "malformed '$bad': last traced tick" "$(tail -n 1 "$work/out" | cut -d' ' -f1)" 2
     ok "malformed '$bad': line 4 named" grep -Eq '(^|[^0-9])line 4([^0-9]|$)' "$work/err"
 done
+
+# --- a malformed line's message quotes a short prefix of it, escaped
+replay "$T\n0.5\0GARBAGE\n"
+check "NUL: status" "$status" 2
+ok "NUL: line 2 named" grep -qF 'line 2 ' "$work/err"
+ok "NUL: the line quoted with the NUL shown" grep -qF '"0.5\x00GARBAGE"' "$work/err"
+replay "$T\n\x1b[31m$(printf 'x%.0s' $(seq 60))\n"
+check "long malformed line: status" "$status" 2
+ok "long malformed line: its first 40 bytes quoted, escaped, then ..." \
+    grep -qF "\"\\x1b[31m$(printf 'x%.0s' $(seq 35))\"..." "$work/err"
+checks=$((checks + 1))
+! grep -q $'\x1b' "$work/err" || fail "long malformed line: an escape byte reached standard error"
+# A line of 100 MB, through a pipe, is neither held whole nor echoed.
+(cd "$DIR" && { printf "$T\n"; head -c 100000000 /dev/zero | tr '\0' 7; printf "\n$T\n"; } |
+    "$tool" --trace > "$work/out" 2> "$work/err")
+check "100 MB line: status" "$?" 2
+check "100 MB line: trace lines" "$(wc -l < "$work/out")" 1
+ok "100 MB line: line 2 named as too long" grep -qF 'line 2 is longer than 4096 bytes: "7777' "$work/err"
+ok "100 MB line: a short message" [ "$(wc -c < "$work/err")" -lt 400 ]
+
+# --- ticks as long as a script may ask keep every body finite, whatever follows
+long_ticks=""
+for i in $(seq 400); do
+    case $((i % 4)) in
+        0) long_ticks+="1e6 4 23 82 29\n" ;;
+        1) long_ticks+="0 1 84 28\n" ;;
+        2) long_ticks+="1000000 36 83\n" ;;
+        3) long_ticks+="1e-310 27 30\n" ;;
+    esac
+done
+replay "$long_ticks" --trace
+check "ticks of 1e6 s: status" "$status" 0
+check "ticks of 1e6 s: trace lines" "$lines" 400
+check "ticks of 1e6 s: no infinite or NaN field" "$(grep -ciE 'inf|nan' "$work/out")" 0
+
+# --- a script that cannot be read, or a trace that cannot be written, fails
+(cd "$DIR" && "$tool" --trace < / > "$work/out" 2> "$work/err")
+check "unreadable script: status" "$?" 1
+ok "unreadable script: said so" grep -q "cannot read the script" "$work/err"
+replay "$T\n$T\n" --trace
+(cd "$DIR" && "$tool" --trace < "$work/script" > /dev/full 2> "$work/err")
+check "trace to a full device: status" "$?" 1
+ok "trace to a full device: said so" grep -q "cannot write the trace" "$work/err"
 
 # --- key codes: the line holds a set; the shell's fixed order decides
 replay "$T 83 82\n$T\n$T 4 1\n$T\n" --trace
@@ -143,6 +189,20 @@ for args in "--bogus" "--trace extra" "-t"; do
     check "option '$args': no trace" "$lines" 0
     ok "option '$args': named in the message" grep -q -- "${args##* }" "$work/err"
 done
+
+# --- the frame options: each needs the one before it, and a value
+while IFS='|' read -r args named; do
+    # shellcheck disable=SC2086
+    replay "$T\n" $args
+    check "options '$args': status" "$status" 2
+    ok "options '$args': the message says '$named'" grep -qF -- "$named" "$work/err"
+done <<'TABLE'
+--frames /tmp|--frames needs --draw
+--draw --frame-every 2|--frame-every needs --frames
+--draw --frames /tmp --frame-every 0|--frame-every takes a whole number above 0, not 0
+--draw --frames /tmp --frame-every 2x|not 2x
+--draw --frames|no value after --frames
+TABLE
 
 # --- missing data files: the game's own diagnostics on standard output, exit 1
 nl=$'\n'

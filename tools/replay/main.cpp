@@ -1,41 +1,117 @@
 // Plays a key script through the game's own tick logic with no window:
-//   volley-replay [--trace] [--draw] < script
+//   volley-replay [--trace] [--draw [--frames DIR [--frame-every N]]] < script
 // Each script line is one tick, "DT CODE CODE ...". Run it in a directory
 // that holds the game's data files.
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <string>
-#include <unordered_set>
 
 #include <allegro5/allegro.h>
+#include <unistd.h>
 
 #include "app/startup.h"
 #include "app/tick.h"
+#include "drawing/frame_canvas.h"
+#include "replay/held_keys.h"
 #include "replay/replay_script.h"
+#include "replay/script_reader.h"
 
 namespace {
 
 const char* const kProgram = "volley-replay";
+const char* const kUsage = "[--trace] [--draw [--frames DIR [--frame-every N]]] < script";
 
 struct Options {
     bool trace = false;
     bool draw = false;
+    const char* framesDir = nullptr;  // write the frames here when set
+    long frameEvery = 0;              // keep every Nth frame; 0 when not given
 };
+
+bool usageError(const char* problem, const char* what) {
+    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kUsage);
+    return false;
+}
+
+bool parseFrameEvery(const char* text, long& every) {
+    char* end = nullptr;
+    errno = 0;
+    every = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0 && every > 0;
+}
 
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--trace") == 0) {
+        const char* option = argv[i];
+        const bool takesValue =
+            std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--frame-every") == 0;
+        if (takesValue && i + 1 == argc) return usageError("no value after", option);
+        if (std::strcmp(option, "--trace") == 0) {
             options.trace = true;
-        } else if (std::strcmp(argv[i], "--draw") == 0) {
+        } else if (std::strcmp(option, "--draw") == 0) {
             options.draw = true;
+        } else if (std::strcmp(option, "--frames") == 0) {
+            options.framesDir = argv[++i];
+        } else if (std::strcmp(option, "--frame-every") == 0) {
+            if (!parseFrameEvery(argv[++i], options.frameEvery)) {
+                return usageError("--frame-every takes a whole number above 0, not", argv[i]);
+            }
         } else {
-            std::fprintf(stderr, "%s: unknown option %s\nusage: %s [--trace] [--draw] < script\n",
-                         kProgram, argv[i], kProgram);
-            return false;
+            return usageError("unknown option", option);
         }
     }
+    if (options.framesDir && !options.draw) return usageError("--frames needs", "--draw");
+    if (options.frameEvery && !options.framesDir) return usageError("--frame-every needs", "--frames");
+    if (!options.frameEvery) options.frameEvery = 1;
     return true;
+}
+
+// Trace lines gather here and leave in large writes.
+class TraceWriter {
+public:
+    void add(long tick, const Game& game) {
+        formatter.append(pending, tick, game);
+        pending += '\n';
+        if (pending.size() >= kFlushBytes) flush();
+    }
+    // False once any write has failed.
+    bool flush() {
+        written = written && std::fwrite(pending.data(), 1, pending.size(), stdout) == pending.size();
+        pending.clear();
+        return written;
+    }
+
+private:
+    static constexpr std::size_t kFlushBytes = 1 << 16;
+    TraceFormatter formatter;
+    std::string pending;
+    bool written = true;
+};
+
+// Saves the frame canvas as DIR/frame-NNNNNN.png, NNNNNN the tick.
+bool saveFrame(const Options& options, long tick) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%06ld.png", tick);
+    const std::string path = options.framesDir + std::string(name);
+    if (al_save_bitmap(path.c_str(), drawing::frameCanvas())) return true;
+    std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
+    return false;
+}
+
+int reportBadLine(const ScriptLine& line) {
+    if (line.tooLong) {
+        std::fprintf(stderr, "%s: line %ld is longer than %zu bytes: %s\n", kProgram, line.number,
+                     kLongestScriptLine, quoteScriptLine(line.text).c_str());
+    } else {
+        std::fprintf(stderr,
+                     "%s: line %ld is not \"DT CODE ...\" (DT a decimal from 0 to %.0f without a "
+                     "minus sign, codes whole numbers, no NUL byte): %s\n",
+                     kProgram, line.number, kLongestReplayTick, quoteScriptLine(line.text).c_str());
+    }
+    return 2;
 }
 
 struct RunTotals {
@@ -43,32 +119,34 @@ struct RunTotals {
     double gameSeconds = 0.0;
 };
 
-// Returns the exit status: 0 at the end of input or on Escape, 2 on a bad line.
-int replay(Game& game, const Options& options, RunTotals& totals) {
+// Returns the exit status: 0 at the end of input or on Escape, 2 on a bad
+// line, 1 when the script cannot be read or the output cannot be written.
+int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& trace) {
+    ScriptReader reader(STDIN_FILENO);
+    ReplayParser parser;
+    ReplayTick tick;
+    HeldKeys held;
     KeyList keyList;
-    std::unordered_set<int> held;
-    const KeyDown keyDown = [&held](int code) { return held.count(code) != 0; };
+    const KeyDown keyDown = [&held](int code) { return held.isDown(code); };
     const FramePainting painting = options.draw ? FramePainting::Paint : FramePainting::Skip;
-    std::string line;
-    for (long lineNumber = 1; std::getline(std::cin, line); ++lineNumber) {
-        ReplayTick tick;
-        const ReplayLine kind = parseReplayLine(line, tick);
+    ScriptLine line;
+    while (reader.next(line)) {
+        const ReplayLine kind = line.tooLong ? ReplayLine::Malformed : parser.parse(line.text, tick);
         if (kind == ReplayLine::Skip) continue;
-        if (kind == ReplayLine::Malformed) {
-            std::fprintf(stderr,
-                         "%s: line %ld is not \"DT CODE ...\" (DT a finite decimal >= 0, codes whole "
-                         "numbers): %s\n",
-                         kProgram, lineNumber, line.c_str());
-            return 2;
-        }
-        held.clear();
-        held.insert(tick.heldKeys.begin(), tick.heldKeys.end());
+        if (kind == ReplayLine::Malformed) return reportBadLine(line);
+        held.hold(tick.heldKeys);
         if (runTick(game, keyList, keyDown, tick.dt, painting) == TickEnd::Quit) return 0;
         ++totals.ticks;
         totals.gameSeconds += tick.dt;
-        if (options.trace) std::printf("%s\n", traceLine(totals.ticks, game).c_str());
+        if (options.trace) trace.add(totals.ticks, game);
+        if (options.framesDir && totals.ticks % options.frameEvery == 0 &&
+            !saveFrame(options, totals.ticks)) {
+            return 1;
+        }
     }
-    return 0;
+    if (reader.error() == 0) return 0;
+    std::fprintf(stderr, "%s: cannot read the script: %s\n", kProgram, std::strerror(reader.error()));
+    return 1;
 }
 
 }  // namespace
@@ -81,10 +159,14 @@ int main(int argc, char** argv) {
     Game& game = *stage.game;
 
     RunTotals totals;
+    TraceWriter trace;
     const double wallStart = al_get_time();
-    const int status = replay(game, options, totals);
+    int status = replay(game, options, totals, trace);
     const double wallSeconds = al_get_time() - wallStart;
-    std::fflush(stdout);
+    if (!trace.flush() || std::fflush(stdout) != 0) {
+        std::fprintf(stderr, "%s: cannot write the trace to standard output\n", kProgram);
+        if (status == 0) status = 1;
+    }
     std::fprintf(stderr, "ticks %ld, game seconds %.3f, wall seconds %.3f, ticks per second %.0f, score %d:%d\n",
                  totals.ticks, totals.gameSeconds, wallSeconds,
                  wallSeconds > 0 ? totals.ticks / wallSeconds : 0.0, game.players[0]->score,

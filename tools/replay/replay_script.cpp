@@ -1,9 +1,8 @@
 #include "replay/replay_script.h"
 
-#include <cctype>
-#include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,84 +10,168 @@
 namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+// White space that strtol skipped before a code, the blanks among it.
+bool isSpace(char c) { return isBlank(c) || c == '\n' || c == '\v' || c == '\f'; }
 
-const char* skipBlanks(const char* at) {
-    while (*at && isBlank(*at)) ++at;
+const char* skipBlanks(const char* at, const char* end) {
+    while (at != end && isBlank(*at)) ++at;
     return at;
 }
 
-// A decimal: strtod alone would also take hexadecimal and "inf".
-bool parseDt(const char*& at, double& dt) {
-    for (const char* c = at; *c && !isBlank(*c); ++c) {
-        if (!std::isdigit(static_cast<unsigned char>(*c)) && !std::strchr("+-.eE", *c)) return false;
+const char* tokenEnd(const char* at, const char* end) {
+    while (at != end && !isBlank(*at)) ++at;
+    return at;
+}
+
+// A whole number in the int range, as strtol reads it: white space, a sign,
+// decimal digits.
+bool parseCode(const char*& at, const char* end, int& code) {
+    const char* c = at;
+    while (c != end && isSpace(*c)) ++c;
+    const bool negative = c != end && *c == '-';
+    if (c != end && (*c == '-' || *c == '+')) ++c;
+    if (c == end || !isDigit(*c)) return false;
+    const long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long value = 0;
+    for (; c != end && isDigit(*c); ++c) {
+        value = value * 10 + (*c - '0');
+        if (value > limit) return false;
     }
-    char* end = nullptr;
-    const double value = std::strtod(at, &end);
-    if (end == at || (*end && !isBlank(*end))) return false;
-    if (!std::isfinite(value) || value < 0.0) return false;
-    dt = value;
-    at = end;
+    if (c != end && !isBlank(*c)) return false;
+    code = static_cast<int>(negative ? -value : value);
+    at = c;
     return true;
 }
 
-bool parseCode(const char*& at, int& code) {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(at, &end, 10);
-    if (end == at || errno == ERANGE || (*end && !isBlank(*end))) return false;
-    if (value < INT_MIN || value > INT_MAX) return false;
-    code = static_cast<int>(value);
-    at = end;
-    return true;
-}
-
-void appendNumber(std::string& out, double value) {
-    char field[40];
-    std::snprintf(field, sizeof field, " %.17g", value);
-    out += field;
-}
-
-void appendNumber(std::string& out, long value) { out += " " + std::to_string(value); }
-
-void appendPlayer(std::string& out, const Player& player) {
-    appendNumber(out, player.x);
-    appendNumber(out, player.y);
-    appendNumber(out, player.vx);
-    appendNumber(out, player.vy);
-    appendNumber(out, static_cast<long>(player.score));
+void appendWhole(std::string& out, long value) {
+    char field[24];
+    const std::to_chars_result written = std::to_chars(field, field + sizeof field, value);
+    out += ' ';
+    out.append(field, written.ptr);
 }
 
 }  // namespace
 
-ReplayLine parseReplayLine(const std::string& line, ReplayTick& tick) {
-    const char* at = skipBlanks(line.c_str());
-    if (*at == '\0' || *at == '#') return ReplayLine::Skip;
-    ReplayTick parsed;
-    if (!parseDt(at, parsed.dt)) return ReplayLine::Malformed;
-    for (at = skipBlanks(at); *at; at = skipBlanks(at)) {
-        int code = 0;
-        if (!parseCode(at, code)) return ReplayLine::Malformed;
-        parsed.heldKeys.push_back(code);
+const char* ReplayParser::afterLastDt(const char* at, const char* end) const {
+    const std::size_t length = dtText.size();
+    if (!dtKnown || static_cast<std::size_t>(end - at) < length) return nullptr;
+    if (std::memcmp(at, dtText.data(), length) != 0) return nullptr;
+    return at + length == end || isBlank(at[length]) ? at + length : nullptr;
+}
+
+// A decimal: strtod alone would also take hexadecimal and "inf".
+bool ReplayParser::parseDt(std::string_view text, double& dt) {
+    dtKnown = false;
+    if (text.empty() || text.front() == '-') return false;
+    for (char c : text) {
+        if (!isDigit(c) && !std::strchr("+-.eE", c)) return false;
     }
-    tick = parsed;
+    dtText.assign(text);
+    char* converted = nullptr;
+    const double value = std::strtod(dtText.c_str(), &converted);
+    if (converted != dtText.c_str() + dtText.size()) return false;
+    if (!(value >= 0.0 && value <= kLongestReplayTick)) return false;
+    dtValue = dt = value;
+    dtKnown = true;
+    return true;
+}
+
+ReplayLine ReplayParser::parse(std::string_view line, ReplayTick& tick) {
+    if (std::memchr(line.data(), '\0', line.size())) return ReplayLine::Malformed;
+    const char* const end = line.data() + line.size();
+    const char* at = skipBlanks(line.data(), end);
+    if (at == end || *at == '#') return ReplayLine::Skip;
+    const char* dtEnd = afterLastDt(at, end);
+    if (dtEnd) {
+        tick.dt = dtValue;
+    } else {
+        dtEnd = tokenEnd(at, end);
+        if (!parseDt(std::string_view(at, static_cast<std::size_t>(dtEnd - at)), tick.dt)) {
+            return ReplayLine::Malformed;
+        }
+    }
+    tick.heldKeys.clear();
+    for (at = skipBlanks(dtEnd, end); at != end; at = skipBlanks(at, end)) {
+        int code = 0;
+        if (!parseCode(at, end, code)) return ReplayLine::Malformed;
+        tick.heldKeys.push_back(code);
+    }
     return ReplayLine::Tick;
 }
 
-std::string traceLine(long tick, const Game& game) {
-    std::string out = std::to_string(tick);
+ReplayLine parseReplayLine(std::string_view line, ReplayTick& tick) {
+    ReplayParser parser;
+    return parser.parse(line, tick);
+}
+
+std::string quoteScriptLine(std::string_view line) {
+    std::string out = "\"";
+    for (char c : line.substr(0, kQuotedLineBytes)) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20 || byte > 0x7e) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+    if (line.size() > kQuotedLineBytes) out += "...";
+    return out;
+}
+
+void TraceFormatter::appendNumber(std::string& out, double value) {
+    KnownNumber& known = numbers[nextNumber++];
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    if (!known.valid || known.bits != bits) {
+        // As printf's %.17g writes it: 17 significant digits read back as the
+        // same double.
+        const std::to_chars_result written = std::to_chars(
+            known.text, known.text + sizeof known.text, value, std::chars_format::general, 17);
+        known.length = static_cast<std::size_t>(written.ptr - known.text);
+        known.bits = bits;
+        known.valid = true;
+    }
+    out += ' ';
+    out.append(known.text, known.length);
+}
+
+void TraceFormatter::appendPlayer(std::string& out, const Player& player) {
+    appendNumber(out, player.x);
+    appendNumber(out, player.y);
+    appendNumber(out, player.vx);
+    appendNumber(out, player.vy);
+    appendWhole(out, static_cast<long>(player.score));
+}
+
+void TraceFormatter::append(std::string& out, long tick, const Game& game) {
+    nextNumber = 0;
+    char number[24];
+    out.append(number, std::to_chars(number, number + sizeof number, tick).ptr);
     appendNumber(out, game.pauseTimer);
     appendNumber(out, game.aiDelay);
     const Ball& ball = *game.ball;
     for (double value : {ball.x, ball.y, ball.vx, ball.vy, ball.angle, ball.nextSpin}) {
         appendNumber(out, value);
     }
-    appendNumber(out, static_cast<long>(ball.hitLock));
+    appendWhole(out, static_cast<long>(ball.hitLock));
     appendNumber(out, ball.hitLockAge);
     appendPlayer(out, *game.players[0]);
     appendPlayer(out, *game.players[1]);
-    appendNumber(out, static_cast<long>(game.words.size()));
-    appendNumber(out, static_cast<long>(game.fadeRate));
-    appendNumber(out, static_cast<long>(game.leftComputer));
-    appendNumber(out, static_cast<long>(game.rightComputer));
+    appendWhole(out, static_cast<long>(game.words.size()));
+    appendWhole(out, static_cast<long>(game.fadeRate));
+    appendWhole(out, static_cast<long>(game.leftComputer));
+    appendWhole(out, static_cast<long>(game.rightComputer));
+}
+
+std::string traceLine(long tick, const Game& game) {
+    std::string out;
+    TraceFormatter().append(out, tick, game);
     return out;
 }

@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Checks volley-replay's --frames and --frame-every: which frames are written,
+# their size, that they show the court, and a directory that cannot be
+# written to.
+#   bash frames.sh BUILD_DIR
+set -u
+
+build=$(cd "${1:?usage: frames.sh BUILD_DIR}" && pwd)
+tool=$build/volley-replay
+run=$build/run
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+failures=0
+checks=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+check() {  # check DESCRIPTION ACTUAL EXPECTED
+    checks=$((checks + 1))
+    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
+}
+
+[ -x "$tool" ] || { echo "FAIL: no $tool"; exit 1; }
+
+# Thirty ticks of 1/120 s: the ball falls from its serve.
+for _ in $(seq 30); do echo "0.0083333333333333332"; done > "$work/script"
+
+# replay OPTIONS...: runs the tool in the run directory on the script.
+replay() {
+    (cd "$run" && "$tool" "$@" < "$work/script" > "$work/out" 2> "$work/err")
+    status=$?
+}
+
+rgb() {  # FILE X Y: prints "R G B" of one pixel, 8 bits a channel
+    convert "$1" -crop "1x1+$2+$3" -alpha off -depth 8 txt:- |
+        sed -n 's/^0,0: *(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1 \2 \3/p'
+}
+
+# --- every tenth frame, named by its tick
+frames=$work/frames
+mkdir "$frames"
+replay --trace --draw --frames "$frames" --frame-every 10
+check "--frame-every 10: status" "$status" 0
+check "--frame-every 10: files" "$(cd "$frames" && echo *)" \
+    "frame-000010.png frame-000020.png frame-000030.png"
+for file in "$frames"/*; do
+    check "$(basename "$file"): size" "$(identify -format '%w x %h' "$file")" "1024 x 600"
+done
+cp "$work/out" "$work/trace_with_frames"
+replay --trace --draw
+checks=$((checks + 1))
+cmp -s "$work/out" "$work/trace_with_frames" || fail "writing frames changed the trace"
+
+# --- a frame shows the court: the net, the two domes, the ball moving
+shot=$frames/frame-000030.png
+for spot in "500 550" "511 570" "520 590" "527 545"; do
+    read -r x y <<<"$spot"
+    read -r r g b < <(rgb "$shot" "$x" "$y")
+    checks=$((checks + 1))
+    (( r >= 200 && g >= 190 && b <= r - 15 && b >= 120 )) ||
+        fail "net at ($x, $y) is ($r, $g, $b), not pale yellow"
+done
+read -r r g b < <(rgb "$shot" 256 590)
+checks=$((checks + 1))
+(( r >= 150 && r - g >= 50 && g - b >= 20 )) || fail "left dome at (256, 590) is ($r, $g, $b), not orange"
+read -r r g b < <(rgb "$shot" 768 590)
+checks=$((checks + 1))
+(( b >= 150 && b - g >= 50 && g - r >= 20 )) || fail "right dome at (768, 590) is ($r, $g, $b), not blue"
+moved=$(compare -metric AE -fuzz 8% "$frames/frame-000010.png" "$shot" null: 2>&1)
+checks=$((checks + 1))
+[[ $moved =~ ^[0-9]+$ ]] && (( moved > 100 )) || fail "frames 10 and 30 differ in '$moved' pixels: nothing moved"
+
+# --- without --frame-every every frame is kept
+all=$work/all
+mkdir "$all"
+head -n 3 "$work/script" > "$work/three" && mv "$work/three" "$work/script"
+replay --draw --frames "$all"
+check "every frame: status" "$status" 0
+check "every frame: files" "$(cd "$all" && echo *)" "frame-000001.png frame-000002.png frame-000003.png"
+
+# --- a directory that is not there: the run stops with status 1, naming the file
+replay --draw --frames "$work/missing"
+check "missing directory: status" "$status" 1
+checks=$((checks + 1))
+grep -q "cannot write $work/missing/frame-000001.png" "$work/err" || fail "missing directory: not named: $(cat "$work/err")"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
