@@ -5,21 +5,8 @@
 #   bash frames.sh BUILD_DIR
 set -u
 
-build=$(cd "${1:?usage: frames.sh BUILD_DIR}" && pwd)
-tool=$build/volley-replay
-run=$build/run
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check DESCRIPTION ACTUAL EXPECTED
-    checks=$((checks + 1))
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
-
-[ -x "$tool" ] || { echo "FAIL: no $tool"; exit 1; }
+BUILD_DIR=$(cd "${1:?usage: frames.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/lib/checks.bash"
 
 # Thirty ticks of 1/120 s: the ball falls from its serve.
 for _ in $(seq 30); do echo "0.0083333333333333332"; done > "$work/script"
@@ -43,7 +30,9 @@ check "--frame-every 10: status" "$status" 0
 check "--frame-every 10: files" "$(cd "$frames" && echo *)" \
     "frame-000010.png frame-000020.png frame-000030.png"
 for file in "$frames"/*; do
-    check "$(basename "$file"): size" "$(identify -format '%w x %h' "$file")" "1024 x 600"
+    # As the window shows it: alpha left in the canvas does not reach the file.
+    check "$(basename "$file"): size, opaque" "$(identify -format '%w x %h %[opaque]' "$file")" \
+        "1024 x 600 true"
 done
 cp "$work/out" "$work/trace_with_frames"
 replay --trace --draw
@@ -83,5 +72,4 @@ check "missing directory: status" "$status" 1
 checks=$((checks + 1))
 grep -q "cannot write $work/missing/frame-000001.png" "$work/err" || fail "missing directory: not named: $(cat "$work/err")"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

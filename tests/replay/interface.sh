@@ -5,27 +5,8 @@
 #   bash interface.sh BUILD_DIR
 set -u
 
-build=${1:?usage: interface.sh BUILD_DIR}
-tool=$build/volley-replay
-run=$build/run
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check DESCRIPTION ACTUAL EXPECTED
-    checks=$((checks + 1))
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
-ok() {  # ok DESCRIPTION COMMAND...: the command must succeed
-    local description=$1
-    shift
-    checks=$((checks + 1))
-    "$@" || fail "$description (standard error: $(cat "$work/err"))"
-}
-
-[ -x "$tool" ] || { echo "FAIL: no $tool"; exit 1; }
+BUILD_DIR=$(cd "${1:?usage: interface.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/lib/checks.bash"
 
 # Ticks of 1/16 s keep the arithmetic exact; 1/120 s is the game's own tick.
 T=0.0625
@@ -227,5 +208,4 @@ test_font.ttf ball2.tga||background.tga
 TABLE
 DIR=$run
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

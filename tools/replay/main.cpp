@@ -3,7 +3,6 @@
 // Each script line is one tick, "DT CODE CODE ...". Run it in a directory
 // that holds the game's data files.
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +14,7 @@
 #include "app/startup.h"
 #include "app/tick.h"
 #include "drawing/frame_canvas.h"
+#include "replay/frame_file.h"
 #include "replay/held_keys.h"
 #include "replay/replay_script.h"
 #include "replay/script_reader.h"
@@ -96,7 +96,7 @@ bool saveFrame(const Options& options, long tick) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", tick);
     const std::string path = options.framesDir + std::string(name);
-    if (al_save_bitmap(path.c_str(), drawing::frameCanvas())) return true;
+    if (saveOpaqueFrame(drawing::frameCanvas(), path.c_str())) return true;
     std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
     return false;
 }

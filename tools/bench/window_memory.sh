@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Runs the Release game in a real window under Xvfb for SECONDS of wall time
+# (default 600) with both players handed to the computer, and samples its
+# resident size (VmRSS) every INTERVAL seconds (default 10) with the ticks it
+# ran meanwhile. A window that cannot keep up with the 120 Hz timer leaves
+# timer events waiting in its queue, each an ALLEGRO_EVENT; the ticks are
+# counted through a perf uprobe on runTick, so the events left waiting are
+# counted too. Afterwards volley-frame-bench times ticks back to back in the
+# same X server.
+#   window_memory.sh [SECONDS]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+source "$root/scripts/packages"
+"$root/scripts/ensure-deps" "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
+cmake --build "$root/build/release" -j2 --target volley volley-frame-bench run_dir >/dev/null
+
+seconds=${1:-600}
+interval=${INTERVAL:-10}
+ticks_per_second=120
+event_bytes=72  # sizeof(ALLEGRO_EVENT) in Allegro 5.2 on 64-bit Linux
+
+BUILD_DIR=$root/build/release
+source "$root/tests/window/lib/xvfb.bash"
+probe=""
+if perf probe -q -x "$VOLLEY" --add runTick 2>/dev/null; then
+    probe=probe_volley:runTick
+else
+    echo "no uprobe on runTick (perf probe failed): ticks not counted"
+fi
+trap '[ -n "$probe" ] && perf probe -q -d "$probe"; cleanup' EXIT
+
+start_xvfb
+start_game
+wait_for_window >/dev/null
+wait_for_court
+hold_key 9
+sleep 1  # the switches are locked for 0.25 s of game time after each switch
+hold_key 0
+
+rss() { awk '/^VmRSS:/ { print $2 }' "/proc/$GAME_PID/status"; }
+# Ticks run in the next INTERVAL seconds, or nothing when they are not counted.
+ticks_in_interval() {
+    if [ -n "$probe" ]; then
+        perf stat -x, -e "$probe" -p "$GAME_PID" -- sleep "$interval" 2>&1 | awk -F, '/runTick/ { print $1 }'
+    else
+        sleep "$interval"
+    fi
+}
+
+echo "wall s  VmRSS kB  ticks  events waiting"
+start=$(date +%s.%N)
+first_rss=$(rss)
+waiting=0
+printf "%6.0f %9d\n" 0 "$first_rss"
+while (( $(awk -v s="$start" -v now="$(date +%s.%N)" -v l="$seconds" 'BEGIN { print now - s < l }') )); do
+    ticks=$(ticks_in_interval)
+    last_rss=$(rss)
+    elapsed=$(awk -v s="$start" -v now="$(date +%s.%N)" 'BEGIN { print now - s }')
+    if [ -n "$ticks" ]; then
+        waiting=$((waiting + interval * ticks_per_second - ticks))
+        printf "%6.0f %9d %6d %8d\n" "$elapsed" "$last_rss" "$ticks" "$waiting"
+    else
+        printf "%6.0f %9d\n" "$elapsed" "$last_rss"
+    fi
+done
+hold_key Escape
+wait_game_exit 30
+echo "the game ended with status $GAME_STATUS"
+echo "VmRSS from $first_rss to $last_rss kB: $((last_rss - first_rss)) kB over ${seconds} s"
+if [ -n "$probe" ]; then
+    echo "timer events left waiting: $waiting, $((waiting * event_bytes / 1024)) kB as events" \
+        "(the queue's array doubles as it fills, so it holds up to twice that)"
+fi
+(cd "$RUN_DIR" && "$BUILD_DIR/volley-frame-bench" 1200)
