@@ -78,7 +78,7 @@ bool ReplayParser::parseDt(std::string_view text, double& dt) {
 }
 
 ReplayLine ReplayParser::parse(std::string_view line, ReplayTick& tick) {
-    if (std::memchr(line.data(), '\0', line.size())) return ReplayLine::Malformed;
+    if (!line.empty() && std::memchr(line.data(), '\0', line.size())) return ReplayLine::Malformed;
     const char* const end = line.data() + line.size();
     const char* at = skipBlanks(line.data(), end);
     if (at == end || *at == '#') return ReplayLine::Skip;
