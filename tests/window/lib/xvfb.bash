@@ -88,13 +88,14 @@ start_xvfb() {
 }
 
 # Starts the game in the background in DIR (default: the prepared run
-# directory); its output goes to $WORK_DIR/game.out and game.err. X and GL
+# directory), as PROGRAM (default: the built game) if given; its output goes to
+# $WORK_DIR/game.out and game.err. X and GL
 # libraries leave allocations behind at exit that LeakSanitizer would turn
 # into a failing status, so leak checking is off for the game here; every
 # other sanitizer error still fails the run.
 start_game() {
-    local dir=${1:-$RUN_DIR}
-    ( cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$VOLLEY" ) \
+    local dir=${1:-$RUN_DIR} program=${2:-$VOLLEY}
+    ( cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$program" ) \
         >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
     GAME_PID=$!
 }
