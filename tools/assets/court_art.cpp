@@ -1,79 +1,19 @@
 #include "assets/court_art.h"
 
 #include <cmath>
-#include <optional>
 
 #include <allegro5/allegro_primitives.h>
 
+#include "assets/art_canvas.h"
 #include "core/court.h"
-#include "core/maths.h"
-#include "drawing/target_scope.h"
 
 namespace {
-
-const int kBallSize = 40;
-const float kBallCentre = 20.0f;
-const float kBallRadius = 19.5f;
-const float kPiF = static_cast<float>(kPi);
 
 const int kWallTop = 330;
 const int kFloorTop = 548;
 
-// A memory bitmap, clear, that shapes are drawn on the way the game blends
-// (non-premultiplied) while the scope lasts.
-class ArtCanvas {
-public:
-    ArtCanvas(int width, int height) : bitmap(newMemoryBitmap(width, height)) {
-        if (!bitmap) return;
-        onArt.emplace(bitmap.get());
-        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-        al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
-    }
-
-    drawing::BitmapPtr bitmap;
-
-private:
-    static drawing::BitmapPtr newMemoryBitmap(int width, int height) {
-        const int previousFlags = al_get_new_bitmap_flags();
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        drawing::BitmapPtr made(al_create_bitmap(width, height));
-        al_set_new_bitmap_flags(previousFlags);
-        return made;
-    }
-
-    std::optional<drawing::ScopedDrawingTarget> onArt;
-};
-
 ALLEGRO_COLOR mix(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t) {
     return al_map_rgba_f(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f);
-}
-
-void drawBallPanels() {
-    const ALLEGRO_COLOR panels[] = {al_map_rgb(40, 90, 200), al_map_rgb(250, 200, 40),
-                                    al_map_rgb(40, 90, 200)};
-    const ALLEGRO_COLOR seam = al_map_rgb(70, 70, 85);
-    for (int i = 0; i < 3; ++i) {
-        const float heading = -kPiF / 2 + i * 2 * kPiF / 3;
-        const float cx = kBallCentre + 27.0f * std::cos(heading);
-        const float cy = kBallCentre + 27.0f * std::sin(heading);
-        al_draw_circle(cx, cy, 22.0f, panels[i], 7.0f);
-        al_draw_circle(cx, cy, 18.5f, seam, 1.0f);
-        al_draw_circle(cx, cy, 25.5f, seam, 1.0f);
-    }
-}
-
-// Clears everything outside the ball's disc, leaving a soft one-pixel edge.
-void cutOutBall() {
-    for (int row = 0; row < kBallSize; ++row) {
-        for (int col = 0; col < kBallSize; ++col) {
-            const float dx = col + 0.5f - kBallCentre, dy = row + 0.5f - kBallCentre;
-            const float outside = std::sqrt(dx * dx + dy * dy) - (kBallRadius - 0.5f);
-            if (outside <= 0.0f) continue;
-            ALLEGRO_COLOR pixel = al_get_pixel(al_get_target_bitmap(), col, row);
-            const float keep = outside >= 1.0f ? 0.0f : 1.0f - outside;
-            al_put_pixel(col, row, al_map_rgba_f(pixel.r, pixel.g, pixel.b, pixel.a * keep));
-        }
-    }
 }
 
 void drawSky() {
@@ -114,16 +54,6 @@ void drawFloor() {
 }
 
 }  // namespace
-
-drawing::BitmapPtr drawBallArt() {
-    ArtCanvas art(kBallSize, kBallSize);
-    if (!art.bitmap) return nullptr;
-    al_draw_filled_circle(kBallCentre, kBallCentre, kBallRadius, al_map_rgb(245, 244, 235));
-    drawBallPanels();
-    cutOutBall();
-    al_draw_circle(kBallCentre, kBallCentre, kBallRadius - 1.0f, al_map_rgb(60, 60, 75), 1.5f);
-    return std::move(art.bitmap);
-}
 
 drawing::BitmapPtr drawCourtArt() {
     ArtCanvas art(kCourtWidth, kCourtHeight);

@@ -5,6 +5,7 @@
 #include <allegro5/allegro.h>
 
 #include "app/startup.h"
+#include "assets/ball_art.h"
 #include "assets/court_art.h"
 #include "core/data_files.h"
 
