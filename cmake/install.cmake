@@ -18,6 +18,10 @@ install(CODE "
 
 install(FILES packaging/volley.desktop DESTINATION share/applications)
 install(FILES packaging/volley.metainfo.xml DESTINATION share/metainfo)
+foreach(size ${VOLLEY_ICON_SIZES})
+  install(FILES ${VOLLEY_ICON_DIR}/volley-${size}.png
+    DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME volley.png)
+endforeach()
 
 # Compressed without a timestamp, so that the package is the same at each build.
 set(VOLLEY_GZIPPED ${CMAKE_BINARY_DIR}/gzipped)

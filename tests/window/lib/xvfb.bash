@@ -186,6 +186,38 @@ mask_shape_change() {  # MASK_A MASK_B
     echo "$total"
 }
 
+# Checks the net on screenshot IMAGE: the net's grid is translucent, so each
+# of its pixels shows the net's pale yellow (255, 255, 200) laid over the
+# court. Measured channel by channel against the background image, the share
+# of net colour must be one number (the colour is the net's own, not merely
+# yellowish) and at least 0.6 (the grid's faintest crossings are laid at about
+# 0.63, more where frames build up). The dark floor keeps every channel far
+# enough from the net's to tell.
+check_net_shows() {  # IMAGE
+    local net_area=32x60+496+540 net_report
+    region_pixels "$1" "$net_area" >"$WORK_DIR/net.txt"
+    region_pixels "$(background_png)" "$net_area" >"$WORK_DIR/net-court.txt"
+    paste -d' ' "$WORK_DIR/net.txt" "$WORK_DIR/net-court.txt" >"$WORK_DIR/net-pairs.txt"
+    net_report=$(awk 'BEGIN { split("255 255 200", net, " "); lowest = 1; widest = 0 }
+        { n++; low = 1; high = 0; why = ""
+          for (c = 1; c <= 3; c++) {
+              shown = $(c + 2); court = $(c + 7)
+              if (net[c] - court < 60) { why = "the court is too close to the net colour"; break }
+              share = (shown - court) / (net[c] - court)
+              if (share < low) low = share
+              if (share > high) high = share
+          }
+          if (why == "" && low < 0.6) why = "too little net colour"
+          if (why == "" && high - low > 0.02) why = "not the net colour over the court"
+          if (why != "" && ++bad <= 5) print "  " $1 "," $2 " shows (" $3 ", " $4 ", " $5 ") over (" $8 ", " $9 ", " $10 "): " why
+          if (low < lowest) lowest = low
+          if (high - low > widest) widest = high - low }
+        END { printf "%d pixels, net colour share >= %.2f, channels within %.3f\n", n, lowest, widest
+              if (n != 1920 || bad) exit 1 }' "$WORK_DIR/net-pairs.txt") ||
+        fail "the net (columns 496-527, rows 540-599) is not the net's colour laid over the court: $net_report"
+    echo "ok: the net is its pale yellow laid over the court ($net_report)"
+}
+
 # Waits (at most 30 s) until the screen shows the court: the top middle
 # matches the background image. The window is up before the world is built
 # and the first frame drawn.
