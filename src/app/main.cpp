@@ -5,6 +5,7 @@
 
 #include "app/startup.h"
 #include "app/tick.h"
+#include "app/tick_clock.h"
 #include "app/window.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
@@ -13,10 +14,11 @@ namespace {
 
 const char* const kProgram = "volley";
 
-// Runs ticks until Escape. Every timer event is one whole tick; none is
-// skipped or merged, and dt is the spacing of the events' timestamps.
-void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue,
-             double previousTickTime) {
+// Runs ticks until Escape. Every timer event is one whole tick, never merged
+// with another, and dt is the spacing of the events' timestamps; only events
+// left waiting while the process did not run (or could not keep up) are dropped.
+void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, double startTime) {
+    TickClock clock(startTime);
     KeyList keyList;
     ALLEGRO_KEYBOARD_STATE keyboard;
     const KeyDown keyDown = [&keyboard](int code) { return al_key_down(&keyboard, code); };
@@ -26,11 +28,19 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue,
             al_rest(0.0);
             continue;
         }
-        const double tickTime = event.any.timestamp;
+        double dt = 0.0;
+        switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
+            case TickClock::Use::DropWaiting:
+                al_flush_event_queue(queue);
+                continue;
+            case TickClock::Use::Resync:
+                continue;
+            case TickClock::Use::RunTick:
+                break;
+        }
         al_get_keyboard_state(&keyboard);
-        if (runTick(game, keyList, keyDown, tickTime - previousTickTime) == TickEnd::Quit) return;
+        if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
         presentFrame(display);
-        previousTickTime = tickTime;
         al_rest(0.0);
     }
 }

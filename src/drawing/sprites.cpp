@@ -60,6 +60,9 @@ BitmapPtr paintNetSprite(int width, int height) {
 BitmapPtr renderWordSprite(const ALLEGRO_FONT* font, const char* text) {
     const int width = al_get_text_width(font, text);
     const int height = al_get_font_line_height(font) + 2;
+    // A font without the word's glyphs measures it 0 wide; drawing a bitmap
+    // with no pixels trips Allegro up, so there is no sprite to draw.
+    if (width <= 0 || height <= 0) return nullptr;
     return paintSprite(width, height, tint(),
                        [&] { al_draw_text(font, tint(), 0.0f, 0.0f, 0, text); });
 }

@@ -19,7 +19,7 @@ BitmapPtr paintDomeSprite(int width, int height, float radius, unsigned char r, 
 BitmapPtr paintNetSprite(int width, int height);
 
 // The text in the tint's colour on a transparent ground: text width x line
-// height + 2.
+// height + 2. Null when the font measures the text as empty.
 BitmapPtr renderWordSprite(const ALLEGRO_FONT* font, const char* text);
 
 }  // namespace drawing

@@ -45,7 +45,9 @@ void Ball::draw() const {
                                static_cast<float>(angle * kBallAngleUnit));
 }
 
+// A word whose sprite could not be made has nothing to show.
 void HitWord::draw() const {
+    if (!sprite) return;
     const int alpha = hitWordAlpha(life, fadeTime);
     drawing::setTint(255, 255, 200, static_cast<unsigned char>(alpha));
     const float w = static_cast<float>(al_get_bitmap_width(sprite.get()));

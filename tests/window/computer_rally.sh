@@ -11,8 +11,8 @@ source "$(dirname "$0")/lib/xvfb.bash"
 play_limit=60
 
 # The mean column of a dome's colour on row 590, just above the floor, or
-# nothing when that player is in the air. The floor's wood is orange too, but
-# redder-than-green by far less than the left dome (200, 100, 50).
+# nothing when that player is in the air. The floor there lies in deep shadow,
+# and a dome's fading trail over it is far darker than the dome itself.
 dome_column() {  # IMAGE left|right
     region_pixels "$1" 1024x1+0+590 | awk -v side="$2" '
         side == "left" && $3 >= 170 && $3 - $4 >= 85 && $5 <= 70 { sum += $1; n++ }

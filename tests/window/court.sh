@@ -20,14 +20,7 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 [[ $WIDTH == 1024 && $HEIGHT == 600 ]] || fail "window is ${WIDTH}x$HEIGHT, not 1024x600"
 echo "ok: the window is 1024 x 600"
 
-# Pale yellow: red and green high, blue clearly below red. The net's grid is
-# partly translucent, so the floor shows through a little.
-region_pixels "$shot" 32x60+496+540 >"$WORK_DIR/net.txt"
-awk '{ n++ } !($3 >= 200 && $4 >= 190 && $5 <= $3 - 15 && $5 >= 120) { bad++; if (bad <= 5) print "  not pale yellow:", $0 }
-     END { if (n != 1920 || bad) exit 1 }' "$WORK_DIR/net.txt" ||
-    fail "the net (columns 496-527, rows 540-599) is not all pale yellow"
-echo "ok: all 1920 net pixels pale yellow ($(awk 'NR == 1 || $3 < r { r = $3 } NR == 1 || $4 < g { g = $4 }
-    NR == 1 || $5 > b { b = $5 } END { print "R >=", r ", G >=", g ", B <=", b }' "$WORK_DIR/net.txt"))"
+check_net_shows "$shot"
 
 read -r r g b < <(pixel_rgb "$shot" 256 590)
 (( r >= 150 && r - g >= 50 && g - b >= 20 )) || fail "left dome at (256, 590) is ($r, $g, $b), not orange"

@@ -1,135 +1,185 @@
 #include "assets/court_art.h"
 
-#include <cmath>
-#include <optional>
+#include <algorithm>
+#include <cstdint>
 
 #include <allegro5/allegro_primitives.h>
 
+#include "assets/art_canvas.h"
 #include "core/court.h"
-#include "core/maths.h"
-#include "drawing/target_scope.h"
 
 namespace {
 
-const int kBallSize = 40;
-const float kBallCentre = 20.0f;
-const float kBallRadius = 19.5f;
-const float kPiF = static_cast<float>(kPi);
+const float kWidth = kCourtWidth;
+const ArtView kPixels{0, 0, 1};
 
-const int kWallTop = 330;
-const int kFloorTop = 548;
+// Screen rows, top down: sky, stands, the boards along the court, the floor.
+const int kStandsTop = 318;
+const int kBoardsTop = 446;
+const int kFloorTop = 476;
+const int kFarSideline = 490;
+// From the net's top row down the players stand and the net is drawn: the
+// floor there lies in deep shadow, dark enough for the blue dome to stand out
+// on it. The shadow deepens over the rows above.
+const int kShadowTop = kCourtHeight - kNetHeight;
+const int kShadowFrom = kShadowTop - 28;
+const float kShadowDepth = 0.75f;  // the black laid over the floor from kShadowTop down
 
-// A memory bitmap, clear, that shapes are drawn on the way the game blends
-// (non-premultiplied) while the scope lasts.
-class ArtCanvas {
+const float kLampRow = 172.0f;
+const float kBeamsEnd = kFarSideline + 14.0f;
+const float kMastColumns[] = {92.0f, kWidth - 92.0f};
+const ALLEGRO_COLOR kLampLight = al_map_rgb(255, 244, 214);
+
+// A small fixed generator, so every build draws the same stars and crowd.
+class Scatter {
 public:
-    ArtCanvas(int width, int height) : bitmap(newMemoryBitmap(width, height)) {
-        if (!bitmap) return;
-        onArt.emplace(bitmap.get());
-        al_clear_to_color(al_map_rgba(0, 0, 0, 0));
-        al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+    float next(float low, float high) {
+        state = state * 1664525u + 1013904223u;
+        return low + (high - low) * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
     }
-
-    drawing::BitmapPtr bitmap;
 
 private:
-    static drawing::BitmapPtr newMemoryBitmap(int width, int height) {
-        const int previousFlags = al_get_new_bitmap_flags();
-        al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-        drawing::BitmapPtr made(al_create_bitmap(width, height));
-        al_set_new_bitmap_flags(previousFlags);
-        return made;
-    }
-
-    std::optional<drawing::ScopedDrawingTarget> onArt;
+    uint32_t state = 20240611u;
 };
 
 ALLEGRO_COLOR mix(ALLEGRO_COLOR a, ALLEGRO_COLOR b, float t) {
-    return al_map_rgba_f(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, 1.0f);
+    return al_map_rgba_f(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+                         a.a + (b.a - a.a) * t);
 }
 
-void drawBallPanels() {
-    const ALLEGRO_COLOR panels[] = {al_map_rgb(40, 90, 200), al_map_rgb(250, 200, 40),
-                                    al_map_rgb(40, 90, 200)};
-    const ALLEGRO_COLOR seam = al_map_rgb(70, 70, 85);
-    for (int i = 0; i < 3; ++i) {
-        const float heading = -kPiF / 2 + i * 2 * kPiF / 3;
-        const float cx = kBallCentre + 27.0f * std::cos(heading);
-        const float cy = kBallCentre + 27.0f * std::sin(heading);
-        al_draw_circle(cx, cy, 22.0f, panels[i], 7.0f);
-        al_draw_circle(cx, cy, 18.5f, seam, 1.0f);
-        al_draw_circle(cx, cy, 25.5f, seam, 1.0f);
+ALLEGRO_COLOR withAlpha(ALLEGRO_COLOR c, float alpha) { return al_map_rgba_f(c.r, c.g, c.b, alpha); }
+
+// One colour per row, from `top` at the first row to `bottom` at the last.
+void gradientRows(int first, int last, ALLEGRO_COLOR top, ALLEGRO_COLOR bottom) {
+    for (int row = first; row < last; ++row) {
+        const float t = last - first > 1 ? float(row - first) / float(last - first - 1) : 0.0f;
+        al_draw_line(0, row + 0.5f, kWidth, row + 0.5f, mix(top, bottom, t), 1);
     }
 }
 
-// Clears everything outside the ball's disc, leaving a soft one-pixel edge.
-void cutOutBall() {
-    for (int row = 0; row < kBallSize; ++row) {
-        for (int col = 0; col < kBallSize; ++col) {
-            const float dx = col + 0.5f - kBallCentre, dy = row + 0.5f - kBallCentre;
-            const float outside = std::sqrt(dx * dx + dy * dy) - (kBallRadius - 0.5f);
-            if (outside <= 0.0f) continue;
-            ALLEGRO_COLOR pixel = al_get_pixel(al_get_target_bitmap(), col, row);
-            const float keep = outside >= 1.0f ? 0.0f : 1.0f - outside;
-            al_put_pixel(col, row, al_map_rgba_f(pixel.r, pixel.g, pixel.b, pixel.a * keep));
+void glow(float x, float y, float radiusX, float radiusY, ALLEGRO_COLOR colour) {
+    layShape(glowShape(x, y, radiusX, radiusY, colour), {x - radiusX, y - radiusY, x + radiusX, y + radiusY},
+             kPixels);
+}
+
+void stroke(float x1, float y1, float x2, float y2, float width, ALLEGRO_COLOR colour) {
+    const float pad = width / 2;
+    layShape(strokeShape(x1, y1, x2, y2, width, colour),
+             {std::min(x1, x2) - pad, std::min(y1, y2) - pad, std::max(x1, x2) + pad, std::max(y1, y2) + pad},
+             kPixels);
+}
+
+void drawSky(Scatter& scatter) {
+    gradientRows(0, kStandsTop, al_map_rgb(4, 6, 16), al_map_rgb(24, 30, 60));
+    for (int i = 0; i < 90; ++i) {
+        const float x = scatter.next(0, kWidth), y = scatter.next(0, kStandsTop - 40);
+        const float size = scatter.next(0.5f, 1.2f);
+        layShape(discShape(x, y, size, withAlpha(al_map_rgb(225, 230, 255), scatter.next(0.25f, 0.8f))),
+                 {x - size, y - size, x + size, y + size}, kPixels);
+    }
+}
+
+void drawMast(float column) {
+    const ALLEGRO_COLOR steel = al_map_rgb(46, 50, 70);
+    al_draw_filled_rectangle(column - 4, kLampRow, column + 4, kStandsTop, steel);
+    for (float y = kLampRow + 30; y < kStandsTop; y += 24) {
+        al_draw_line(column - 4, y, column + 4, y + 12, al_map_rgb(30, 34, 50), 1.5f);
+    }
+    glow(column, kLampRow, 120, 110, withAlpha(kLampLight, 0.22f));
+    al_draw_filled_rounded_rectangle(column - 48, kLampRow - 20, column + 48, kLampRow + 20, 4, 4,
+                                     al_map_rgb(52, 56, 76));
+    for (int row = 0; row < 2; ++row) {
+        for (int lamp = 0; lamp < 4; ++lamp) {
+            const float x = column - 33 + lamp * 22, y = kLampRow - 9 + row * 18;
+            glow(x, y, 13, 13, withAlpha(kLampLight, 0.6f));
+            layShape(discShape(x, y, 6.5f, al_map_rgb(255, 251, 236)), {x - 7, y - 7, x + 7, y + 7}, kPixels);
         }
     }
 }
 
-void drawSky() {
-    const ALLEGRO_COLOR high = al_map_rgb(28, 44, 96), low = al_map_rgb(236, 150, 110);
-    for (int row = 0; row < kWallTop; ++row) {
-        al_draw_line(0, row + 0.5f, kCourtWidth, row + 0.5f, mix(high, low, row / float(kWallTop)), 1);
-    }
-    const ALLEGRO_COLOR cloud = al_map_rgba(255, 220, 200, 70);
-    const float clouds[][3] = {{180, 170, 60}, {250, 180, 45}, {700, 120, 70}, {790, 135, 50},
-                               {420, 250, 40}, {930, 240, 35}};
-    for (const auto& c : clouds) al_draw_filled_ellipse(c[0], c[1], c[2] * 1.8f, c[2] * 0.35f, cloud);
-    al_draw_filled_circle(610, 300, 46, al_map_rgba(255, 236, 170, 200));  // a low sun
-}
-
-void drawWall() {
-    al_draw_filled_rectangle(0, kWallTop, kCourtWidth, kFloorTop, al_map_rgb(118, 72, 58));
-    al_draw_filled_rectangle(0, kWallTop, kCourtWidth, kWallTop + 14, al_map_rgb(150, 140, 130));
-    const ALLEGRO_COLOR mortar = al_map_rgb(92, 56, 46);
-    const int brickHeight = 22, brickWidth = 64;
-    for (int row = kWallTop + 14, course = 0; row < kFloorTop; row += brickHeight, ++course) {
-        al_draw_line(0, row + 0.5f, kCourtWidth, row + 0.5f, mortar, 2);
-        const int offset = course % 2 == 0 ? 0 : brickWidth / 2;
-        for (int col = offset; col < kCourtWidth; col += brickWidth) {
-            const float bottom = std::fmin(row + brickHeight, kFloorTop);
-            al_draw_line(col + 0.5f, row, col + 0.5f, bottom, mortar, 2);
+// Faint beams from each lamp head down across the stands onto the far court.
+void drawBeams() {
+    for (float column : kMastColumns) {
+        const float towards = column < kWidth / 2 ? 1.0f : -1.0f;
+        for (int layer = 0; layer < 3; ++layer) {
+            const float aim = column + towards * (300.0f + 40.0f * layer);
+            const float spread = 90.0f + 80.0f * layer;
+            const float beam[] = {column - 40, kLampRow + 12, aim - spread, kBeamsEnd,
+                                  aim + spread, kBeamsEnd, column + 40, kLampRow + 12};
+            al_draw_filled_polygon(beam, 4, withAlpha(kLampLight, 0.015f));
         }
     }
-    al_draw_filled_rectangle(0, kFloorTop - 40, kCourtWidth, kFloorTop, al_map_rgba(0, 0, 0, 50));
 }
 
+// The crowd in silhouette against the dark stands, the odd phone lit up.
+void drawStands(Scatter& scatter) {
+    al_draw_filled_rectangle(0, kStandsTop, kWidth, kBoardsTop, al_map_rgb(11, 13, 24));
+    const int tierHeight = 32;
+    for (int tier = 0; tier < 4; ++tier) {
+        const float step = kStandsTop + 6 + tier * tierHeight;
+        al_draw_filled_rectangle(0, step + 20, kWidth, step + tierHeight, al_map_rgb(17, 20, 34));
+        for (float x = scatter.next(0, 14); x < kWidth; x += scatter.next(20, 30)) {
+            if (scatter.next(0, 1) < 0.15f) continue;  // an empty seat
+            const float lift = scatter.next(0, 4), shade = scatter.next(0.8f, 1.25f);
+            const ALLEGRO_COLOR body = al_map_rgb_f(0.10f * shade, 0.10f * shade, 0.15f * shade);
+            al_draw_filled_ellipse(x, step + 20 - lift, 10, 8, body);
+            al_draw_filled_circle(x, step + 7 - lift, 6, body);
+            if (scatter.next(0, 1) < 0.04f) {
+                layShape(discShape(x + 7, step + 12 - lift, 1.6f, al_map_rgb(210, 225, 255)),
+                         {x + 5, step + 10 - lift, x + 9, step + 14 - lift}, kPixels);
+            }
+        }
+    }
+}
+
+// Dark boards along the court, a lit strip along their top edge.
+void drawBoards() {
+    al_draw_filled_rectangle(0, kBoardsTop, kWidth, kFloorTop, al_map_rgb(8, 14, 30));
+    al_draw_line(0, kBoardsTop + 1.5f, kWidth, kBoardsTop + 1.5f, al_map_rgb(70, 170, 220), 3);
+    for (float x = 24; x < kWidth; x += 128) {
+        al_draw_filled_rounded_rectangle(x, kBoardsTop + 11, x + 80, kFloorTop - 9, 4, 4,
+                                         al_map_rgb(14, 30, 56));
+    }
+}
+
+// The floor seen a little from above: a court inside its free zone, the lines
+// running away from us to the far sideline. The near floor falls into shadow.
 void drawFloor() {
-    al_draw_filled_rectangle(0, kFloorTop, kCourtWidth, kCourtHeight, al_map_rgb(190, 128, 70));
-    const ALLEGRO_COLOR seam = al_map_rgb(160, 100, 52);
-    for (int row = kFloorTop + 12; row < kCourtHeight; row += 13) {
-        al_draw_line(0, row + 0.5f, kCourtWidth, row + 0.5f, seam, 1);
+    al_draw_filled_rectangle(0, kFloorTop, kWidth, kCourtHeight, al_map_rgb(10, 16, 30));
+    const float farLeft = 70, farRight = kWidth - 70, nearLeft = -40, nearRight = kWidth + 40;
+    // Allegro fills polygons given anticlockwise on the screen.
+    const float court[] = {farLeft, float(kFarSideline), nearLeft, float(kCourtHeight),
+                           nearRight, float(kCourtHeight), farRight, float(kFarSideline)};
+    al_draw_filled_polygon(court, 4, al_map_rgb(14, 38, 30));
+    glow(kWidth / 2, kFarSideline + 6, 560, 36, withAlpha(kLampLight, 0.08f));
+
+    const ALLEGRO_COLOR line = al_map_rgb(226, 230, 222);
+    const float centre = kWidth / 2, attack = 148, attackNear = 182;
+    stroke(farLeft, kFarSideline, farRight, kFarSideline, 3, line);
+    stroke(farLeft, kFarSideline, nearLeft, kCourtHeight, 3, line);
+    stroke(farRight, kFarSideline, nearRight, kCourtHeight, 3, line);
+    stroke(centre, kFarSideline, centre, kShadowTop, 3, line);  // the net hides the rest
+    stroke(centre - attack, kFarSideline, centre - attackNear, kCourtHeight, 3, line);
+    stroke(centre + attack, kFarSideline, centre + attackNear, kCourtHeight, 3, line);
+
+    for (int row = kShadowFrom; row < kCourtHeight; ++row) {
+        const float t = std::min(1.0f, float(row - kShadowFrom) / float(kShadowTop - kShadowFrom));
+        const float eased = t * (2 - t);  // falls fast at first, then settles
+        al_draw_line(0, row + 0.5f, kWidth, row + 0.5f, al_map_rgba_f(0, 0, 0, kShadowDepth * eased), 1);
     }
-    al_draw_line(0, kFloorTop + 0.5f, kCourtWidth, kFloorTop + 0.5f, al_map_rgb(230, 200, 160), 2);
 }
 
 }  // namespace
 
-drawing::BitmapPtr drawBallArt() {
-    ArtCanvas art(kBallSize, kBallSize);
-    if (!art.bitmap) return nullptr;
-    al_draw_filled_circle(kBallCentre, kBallCentre, kBallRadius, al_map_rgb(245, 244, 235));
-    drawBallPanels();
-    cutOutBall();
-    al_draw_circle(kBallCentre, kBallCentre, kBallRadius - 1.0f, al_map_rgb(60, 60, 75), 1.5f);
-    return std::move(art.bitmap);
-}
-
 drawing::BitmapPtr drawCourtArt() {
     ArtCanvas art(kCourtWidth, kCourtHeight);
     if (!art.bitmap) return nullptr;
-    drawSky();
-    drawWall();
+    Scatter scatter;
+    drawSky(scatter);
+    for (float column : kMastColumns) drawMast(column);
+    drawStands(scatter);
+    drawBoards();
     drawFloor();
+    drawBeams();
     return std::move(art.bitmap);
 }

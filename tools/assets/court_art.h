@@ -2,11 +2,7 @@
 
 #include "drawing/handles.h"
 
-// The game's own images, drawn with Allegro primitives into memory bitmaps.
-// The primitives add-on must have been started.
-
-// A 40 x 40 volleyball on a transparent ground.
-drawing::BitmapPtr drawBallArt();
-
-// The 1024 x 600 court: evening sky, a hall wall and a wooden floor.
+// The 1024 x 600 court: a floodlit court at night. Dark where the game draws
+// its fixed colours (the score at the top, the players and the net on the
+// floor), so each of them stands out, and so the trails show.
 drawing::BitmapPtr drawCourtArt();

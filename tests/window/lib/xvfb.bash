@@ -88,13 +88,14 @@ start_xvfb() {
 }
 
 # Starts the game in the background in DIR (default: the prepared run
-# directory); its output goes to $WORK_DIR/game.out and game.err. X and GL
+# directory), as PROGRAM (default: the built game) if given; its output goes to
+# $WORK_DIR/game.out and game.err. X and GL
 # libraries leave allocations behind at exit that LeakSanitizer would turn
 # into a failing status, so leak checking is off for the game here; every
 # other sanitizer error still fails the run.
 start_game() {
-    local dir=${1:-$RUN_DIR}
-    ( cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$VOLLEY" ) \
+    local dir=${1:-$RUN_DIR} program=${2:-$VOLLEY}
+    ( cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$program" ) \
         >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
     GAME_PID=$!
 }
@@ -183,6 +184,38 @@ mask_shape_change() {  # MASK_A MASK_B
             -compose multiply -composite -format '%[fx:int(mean * w * h + 0.5)]' info:) ))
     done
     echo "$total"
+}
+
+# Checks the net on screenshot IMAGE: the net's grid is translucent, so each
+# of its pixels shows the net's pale yellow (255, 255, 200) laid over the
+# court. Measured channel by channel against the background image, the share
+# of net colour must be one number (the colour is the net's own, not merely
+# yellowish) and at least 0.6 (the grid's faintest crossings are laid at about
+# 0.63, more where frames build up). The dark floor keeps every channel far
+# enough from the net's to tell.
+check_net_shows() {  # IMAGE
+    local net_area=32x60+496+540 net_report
+    region_pixels "$1" "$net_area" >"$WORK_DIR/net.txt"
+    region_pixels "$(background_png)" "$net_area" >"$WORK_DIR/net-court.txt"
+    paste -d' ' "$WORK_DIR/net.txt" "$WORK_DIR/net-court.txt" >"$WORK_DIR/net-pairs.txt"
+    net_report=$(awk 'BEGIN { split("255 255 200", net, " "); lowest = 1; widest = 0 }
+        { n++; low = 1; high = 0; why = ""
+          for (c = 1; c <= 3; c++) {
+              shown = $(c + 2); court = $(c + 7)
+              if (net[c] - court < 60) { why = "the court is too close to the net colour"; break }
+              share = (shown - court) / (net[c] - court)
+              if (share < low) low = share
+              if (share > high) high = share
+          }
+          if (why == "" && low < 0.6) why = "too little net colour"
+          if (why == "" && high - low > 0.02) why = "not the net colour over the court"
+          if (why != "" && ++bad <= 5) print "  " $1 "," $2 " shows (" $3 ", " $4 ", " $5 ") over (" $8 ", " $9 ", " $10 "): " why
+          if (low < lowest) lowest = low
+          if (high - low > widest) widest = high - low }
+        END { printf "%d pixels, net colour share >= %.2f, channels within %.3f\n", n, lowest, widest
+              if (n != 1920 || bad) exit 1 }' "$WORK_DIR/net-pairs.txt") ||
+        fail "the net (columns 496-527, rows 540-599) is not the net's colour laid over the court: $net_report"
+    echo "ok: the net is its pale yellow laid over the court ($net_report)"
 }
 
 # Waits (at most 30 s) until the screen shows the court: the top middle

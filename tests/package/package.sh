@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The Debian package, as ./package makes it: its file name, its contents, its
+# dependencies, what desktop-file-validate, appstreamcli and lintian say of it,
+# and its unpacked tree starting the game from another working directory in a
+# real window under Xvfb, showing the court and quitting with status 0 on
+# Escape. Nothing is installed into the system.
+#   bash package.sh BUILD_DIR
+set -euo pipefail
+BUILD_DIR=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+source "$source_dir/tests/window/lib/xvfb.bash"
+
+"$source_dir/package" >"$WORK_DIR/package.log" 2>&1 || { tail -30 "$WORK_DIR/package.log"; fail "./package failed"; }
+deb=$(tail -n 1 "$WORK_DIR/package.log")
+version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+[[ $deb == /* && -f $deb ]] || fail "the last line of ./package is not a package's path: '$deb'"
+[[ $(basename "$deb") == "volley_${version}_amd64.deb" ]] || fail "package named $(basename "$deb")"
+echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes)"
+
+# --- contents: each path with its kind (f file, l link, x executable)
+dpkg-deb -c "$deb" | awk '{ type = substr($1, 1, 1); kind = type == "l" ? "l" : (substr($1, 4, 1) == "x" ? "x" : "f")
+                            if (type == "l") print kind, $6, $8; else if (type != "d") print kind, $6 }' >"$WORK_DIR/contents"
+while read -r kind path target; do
+    grep -qxF "$kind ./$path${target:+ $target}" "$WORK_DIR/contents" ||
+        fail "the package lacks $kind $path${target:+ -> $target} (it holds: $(cat "$WORK_DIR/contents"))"
+done <<'CONTENTS'
+x usr/games/volley
+x usr/lib/games/volley/volley
+f usr/share/games/volley/ball2.tga
+f usr/share/games/volley/background.tga
+l usr/share/games/volley/test_font.ttf /usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf
+f usr/share/applications/volley.desktop
+f usr/share/metainfo/volley.metainfo.xml
+f usr/share/icons/hicolor/48x48/apps/volley.png
+f usr/share/icons/hicolor/64x64/apps/volley.png
+f usr/share/icons/hicolor/128x128/apps/volley.png
+f usr/share/icons/hicolor/256x256/apps/volley.png
+f usr/share/man/man6/volley.6.gz
+f usr/share/doc/volley/copyright
+f usr/share/doc/volley/changelog.gz
+CONTENTS
+echo "ok: launcher, program, data, font link, menu entry, metainfo, four icons, manual page, copyright"
+
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in fonts-comic-neue liballegro5.2 liballegro-image5.2 liballegro-ttf5.2 libc6; do
+    [[ ",$depends," == *", $needed"[\ ,]* || $depends == "$needed"[\ ,]* ]] ||
+        fail "Depends does not name $needed: $depends"
+done
+[[ $(dpkg-deb -f "$deb" Section) == games ]] || fail "section is not games"
+echo "ok: Depends: $depends"
+
+tree=$WORK_DIR/tree
+dpkg-deb -x "$deb" "$tree"
+for size in 48 64 128 256; do
+    [[ $(identify -format '%wx%h' "$tree/usr/share/icons/hicolor/${size}x${size}/apps/volley.png") == "${size}x${size}" ]] ||
+        fail "the ${size}x${size} icon is $(identify -format '%wx%h' "$tree/usr/share/icons/hicolor/${size}x${size}/apps/volley.png")"
+done
+echo "ok: each icon has the size of its folder"
+
+# --- the validators. Each warning left is named here, with why it stays.
+desktop-file-validate "$tree/usr/share/applications/volley.desktop" >"$WORK_DIR/desktop.log" 2>&1 ||
+    { cat "$WORK_DIR/desktop.log"; fail "desktop-file-validate"; }
+[[ ! -s $WORK_DIR/desktop.log ]] || { cat "$WORK_DIR/desktop.log"; fail "desktop-file-validate said something"; }
+echo "ok: desktop-file-validate says nothing"
+
+# The component id is the package's name, not a reverse domain name: the
+# studio has no domain of its own to put there.
+appstreamcli validate --no-net --no-color "$tree/usr/share/metainfo/volley.metainfo.xml" >"$WORK_DIR/appstream.log" 2>&1 || true
+grep -E '^[EWI]:' "$WORK_DIR/appstream.log" | grep -v '^W: volley:[0-9]*: cid-desktopapp-is-not-rdns' >"$WORK_DIR/appstream.left" || true
+[[ ! -s $WORK_DIR/appstream.left ]] || { cat "$WORK_DIR/appstream.log"; fail "appstreamcli validate"; }
+grep -q 'Validation failed: warnings: 1$\|Validation was successful' "$WORK_DIR/appstream.log" ||
+    { cat "$WORK_DIR/appstream.log"; fail "appstreamcli did not finish its validation"; }
+echo "ok: appstreamcli validate: $(grep -cE '^[EWI]:' "$WORK_DIR/appstream.log") remark(s), only the known one"
+
+# The font link is absolute, so that an unpacked tree finds the system's font
+# wherever it lies; lintian would have links inside /usr relative.
+lintian --pedantic --info "$deb" >"$WORK_DIR/lintian.log" 2>&1 || true
+grep -E '^[EWIPX]:' "$WORK_DIR/lintian.log" |
+    grep -v '^W: volley: absolute-symlink-in-top-level-folder /usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf \[usr/share/games/volley/test_font.ttf\]$' \
+    >"$WORK_DIR/lintian.left" || true
+[[ ! -s $WORK_DIR/lintian.left ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian"; }
+grep -q 'absolute-symlink-in-top-level-folder' "$WORK_DIR/lintian.log" || { cat "$WORK_DIR/lintian.log"; fail "lintian printed nothing at all"; }
+echo "ok: lintian --pedantic: no error, only the known warning"
+
+# --- the unpacked tree starts from anywhere
+RUN_DIR=$tree/usr/share/games/volley  # what the court is compared with
+elsewhere=$WORK_DIR/elsewhere
+mkdir "$elsewhere"
+start_xvfb
+start_game "$elsewhere" "$tree/usr/games/volley"
+wait_for_window >/dev/null
+wait_for_court
+shot=$WORK_DIR/packaged.png
+screenshot "$shot"
+check_net_shows "$shot"
+timeout 5 xdotool keydown Escape
+wait_game_exit 2
+timeout 5 xdotool keyup Escape
+[[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
+echo "ok: the unpacked tree ran from $elsewhere and Escape ended it with status 0"

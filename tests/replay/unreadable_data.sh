@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Data files that exist but cannot be read as what they must be stop the start
+# with the same report and status as missing ones: a font cut short (it loads
+# but measures every text as nothing), an image larger than the game takes, a
+# named pipe in place of a file (opening it would wait for a writer forever).
+#   bash unreadable_data.sh BUILD_DIR
+set -u
+build=$(cd "${1:?usage: unreadable_data.sh BUILD_DIR}" && pwd)
+tool=$build/volley-replay
+run=$build/run
+work=$(mktemp -d)
+pipe_holder=""
+trap '[ -n "$pipe_holder" ] && kill "$pipe_holder" 2>/dev/null; rm -rf "$work"' EXIT
+
+failures=0
+checks=0
+failed_case=""
+fail() {  # counts a case once, however many of its checks fail
+    echo "FAIL: $*"
+    [ "$failed_case" == "$checks" ] || failures=$((failures + 1))
+    failed_case=$checks
+}
+
+# fresh_data: a directory holding good copies of the three data files.
+fresh_data() {
+    rm -rf "$work/data" && mkdir "$work/data"
+    cp "$run/test_font.ttf" "$run/ball2.tga" "$run/background.tga" "$work/data/"
+}
+
+# expect_unreadable CASE FILE STDOUT: the runner must stop within 20 s with
+# status 1, print STDOUT (the game's own messages) and name FILE.
+expect_unreadable() {
+    local status
+    printf '0.008333333333333333 36 27\n0.008333333333333333\n' > "$work/script"
+    (cd "$work/data" && timeout 20 "$tool" --draw < "$work/script" > "$work/out" 2> "$work/err")
+    status=$?
+    checks=$((checks + 1))
+    [ "$status" -eq 124 ] && { fail "$1: still starting after 20 s"; return; }
+    [ "$status" -eq 1 ] || fail "$1: status $status, expected 1 ($(head -c 300 "$work/err"))"
+    [ "$(cat "$work/out"; echo .)" == "$3." ] || fail "$1: standard output '$(cat "$work/out")'"
+    grep -q "$2" "$work/err" || fail "$1: $2 not named on standard error: $(head -c 300 "$work/err")"
+}
+
+fresh_data
+head -c 28928 "$run/test_font.ttf" > "$work/data/test_font.ttf"
+expect_unreadable "font cut short" test_font.ttf "KAKIKAKI"
+
+fresh_data
+convert -size 8193x2 xc:"#806040" -type TrueColor "$work/data/background.tga"
+expect_unreadable "background 8193 wide" background.tga ""
+
+for file in background.tga ball2.tga test_font.ttf; do
+    fresh_data
+    rm "$work/data/$file" && mkfifo "$work/data/$file"
+    case $file in
+        test_font.ttf) expected="KAKIKAKI" ;;
+        ball2.tga) expected=$'COULDNT FIND BALL.TGA :(\n' ;;
+        *) expected="" ;;
+    esac
+    expect_unreadable "named pipe as $file" "$file" "$expected"
+done
+
+# Sanity: the same runner and script with good copies start and play.
+fresh_data
+(cd "$work/data" && timeout 20 "$tool" < "$work/script" > /dev/null 2> "$work/err")
+status=$?
+checks=$((checks + 1))
+[ "$status" -eq 0 ] || fail "good data files: status $status ($(cat "$work/err"))"
+
+echo "$((checks - failures)) passed, $failures failed"
+[ "$failures" -eq 0 ]
