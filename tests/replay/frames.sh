@@ -39,14 +39,27 @@ replay --trace --draw
 checks=$((checks + 1))
 cmp -s "$work/out" "$work/trace_with_frames" || fail "writing frames changed the trace"
 
-# --- a frame shows the court: the net, the two domes, the ball moving
+# --- a frame shows the court: the background image, the net laid over it,
+# the two domes, the ball moving
 shot=$frames/frame-000030.png
+court=$work/court.png
+convert "$run/background.tga" -auto-orient "$court"  # stored bottom row first
+top_middle=300x58+362+32  # between the score lines, where no body comes yet
+changed=$(compare -metric AE -fuzz 8% "$shot[$top_middle]" "$court[$top_middle]" null: 2>&1)
+checks=$((checks + 1))
+[[ $changed =~ ^[0-9]+$ ]] && (( changed <= 20 )) ||
+    fail "top middle: '$changed' pixels differ from the background image"
+# The net is pale yellow (255, 255, 200) laid translucent over the court: every
+# channel at least 60 % of the way from the court's colour to the net's.
 for spot in "500 550" "511 570" "520 590" "527 545"; do
     read -r x y <<<"$spot"
-    read -r r g b < <(rgb "$shot" "$x" "$y")
+    shown=$(rgb "$shot" "$x" "$y")
+    under=$(rgb "$court" "$x" "$y")
     checks=$((checks + 1))
-    (( r >= 200 && g >= 190 && b <= r - 15 && b >= 120 )) ||
-        fail "net at ($x, $y) is ($r, $g, $b), not pale yellow"
+    awk -v shown="$shown" -v under="$under" 'BEGIN {
+        split(shown, s); split(under, u); split("255 255 200", net)
+        for (c = 1; c <= 3; ++c) if (net[c] - u[c] >= 60 && (s[c] - u[c]) / (net[c] - u[c]) < 0.6) exit 1
+    }' || fail "net at ($x, $y) is ($shown) over a court of ($under): not the net's pale yellow"
 done
 read -r r g b < <(rgb "$shot" 256 590)
 checks=$((checks + 1))
