@@ -58,7 +58,10 @@ while (( $(awk -v s="$start" -v now="$(date +%s.%N)" -v l="$seconds" 'BEGIN { pr
     last_rss=$(rss)
     elapsed=$(awk -v s="$start" -v now="$(date +%s.%N)" 'BEGIN { print now - s }')
     if [ -n "$ticks" ]; then
+        # Counted over perf's own interval, a few events either way; a queue
+        # that has caught up holds none.
         waiting=$((waiting + interval * ticks_per_second - ticks))
+        (( waiting >= 0 )) || waiting=0
         printf "%6.0f %9d %6d %8d\n" "$elapsed" "$last_rss" "$ticks" "$waiting"
     else
         printf "%6.0f %9d\n" "$elapsed" "$last_rss"
