@@ -46,7 +46,7 @@ fuzz_then_replay() {
 }
 
 fuzz_then_replay plain --seed 11 --ticks 20000
-contains "the seed is printed" "$work/plain.err" "seed 11, 20000 ticks"
+contains "the seed is printed" "$work/plain.err" "seed 11, 20000 ticks ("
 contains "the totals are printed" "$work/plain.err" "most live hit words"
 checks=$((checks + 1))
 grep -q '^# tick [0-9]* held Escape' "$work/plain.keys" || fail "20000 ticks held no Escape"

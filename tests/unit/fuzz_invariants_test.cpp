@@ -244,6 +244,18 @@ const std::vector<Case>& cases() {
          [](Game&, PlayedTick& t) { t.after.ball.radius -= 1.0; }},
         {"ball-spin", "a spin past a full step", nothing, holding({}),
          [](Game&, PlayedTick& t) { t.after.ball.nextSpin = 100.5; }},
+        {"ball-spin", "turned by more than its spin", ballFallsOnTheLeftPlayer, holding({}),
+         [](Game&, PlayedTick& t) {
+             t.after.ball.angle = t.after.ball.nextAngle = t.before.ball.angle + t.after.ball.nextSpin + 1.0;
+         }},
+        {"deflection-speed", "a hit that leaves slowly", ballFallsOnTheLeftPlayer, holding({}),
+         [](Game&, PlayedTick& t) {
+             t.after.ball.motion.vx = t.after.ball.motion.nextVx = 0.0;
+             t.after.ball.motion.vy = t.after.ball.motion.nextVy = 499.0;
+         }},
+        {"deflection-speed", "a net face that returns the ball slowly",
+         [](Game& g) { placeBall(*g.ball, 480.0, 30.0, 300.0, 0.0); }, holding({}),
+         [](Game&, PlayedTick& t) { t.after.ball.motion.vx = t.after.ball.motion.nextVx = -450.0; }},
     };
     return all;
 }

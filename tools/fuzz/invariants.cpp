@@ -29,6 +29,9 @@ const double kHitLockSeconds = 0.1;
 const double kWordLingerFades = 5.0;  // a word expires below -5 fade times of life
 const double kBallWallMargin = 0.1;
 const double kFullSpin = 100.0;
+const double kLeastDeflectionSpeed = 500.0;
+const double kSpeedRounding = 1e-9;  // a speed split by cos and sin and put back together
+const double kNetLiftSpeed = 400.0;
 const int kMaxFadeRate = 30720;
 
 // The flight oracle stays out of ticks where a contact is anywhere near.
@@ -507,9 +510,28 @@ void checkFixedGeometry(const TickView& tick, const TickFacts&, Violations& foun
     }
 }
 
-void checkBallSpin(const TickView& tick, const TickFacts&, Violations& found) {
-    if (!(std::fabs(tick.after.ball.nextSpin) <= kFullSpin)) {
-        report(found, "ball-spin", format("spin %.17g", tick.after.ball.nextSpin));
+void checkBallSpin(const TickView& tick, const TickFacts& facts, Violations& found) {
+    const BallNumbers& before = tick.before.ball;
+    const BallNumbers& after = tick.after.ball;
+    // A new spin takes effect from the next tick: this one turns by the old.
+    const bool turned = !facts.stepRan || after.angle == before.angle + before.nextSpin;
+    if (!(std::fabs(after.nextSpin) <= kFullSpin) || !turned) {
+        report(found, "ball-spin",
+               format("angle %.17g -> %.17g with spin %.17g; spin now %.17g", before.angle,
+                      after.angle, before.nextSpin, after.nextSpin));
+    }
+}
+
+void checkDeflectionSpeed(const TickView& tick, const TickFacts& facts, Violations& found) {
+    const BallNumbers& after = tick.after.ball;
+    const bool deflected = facts.stepRan && !tick.before.ball.hitLock && after.hitLock;
+    // The lift over the net replaces the vertical speed, and a point serves
+    // the ball at rest.
+    if (!deflected || after.motion.vy == kNetLiftSpeed || pointScored(facts)) return;
+    const double speed = std::hypot(after.motion.vx, after.motion.vy);
+    if (!(speed >= kLeastDeflectionSpeed * (1.0 - kSpeedRounding))) {
+        report(found, "deflection-speed",
+               format("deflected at (%.17g, %.17g), speed %.17g", after.motion.vx, after.motion.vy, speed));
     }
 }
 
@@ -594,7 +616,13 @@ const Check kChecks[] = {
      checkEscapeChangesNothing},
     {{"fixed-geometry", "the net, the two players and the ball keep their sizes for the whole game"},
      checkFixedGeometry},
-    {{"ball-spin", "a deflection's spin is 100 times a sine"}, checkBallSpin},
+    {{"ball-spin",
+      "a deflection's spin is 100 times a sine, and every running tick turns the ball by the spin "
+      "it began with"},
+     checkBallSpin},
+    {{"deflection-speed",
+      "a deflected ball leaves at 500 or faster, unless lifted over the net or served after a point"},
+     checkDeflectionSpeed},
 };
 
 }  // namespace

@@ -138,8 +138,10 @@ int main(int argc, char** argv) {
         listInvariants();
         return 0;
     }
-    std::fprintf(stderr, "%s: seed %" PRIu64 ", %ld ticks, painting %s\n", kProgram, options.run.seed,
-                 options.run.ticks, options.run.painting == FramePainting::Paint ? "on" : "off");
+    std::fprintf(stderr, "%s: seed %" PRIu64 ", %ld ticks (%.3g h at %d ticks a second), painting %s\n",
+                 kProgram, options.run.seed, options.run.ticks,
+                 options.run.ticks / (kSecondsPerHour * kTicksPerSecond), kTicksPerSecond,
+                 options.run.painting == FramePainting::Paint ? "on" : "off");
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
