@@ -57,6 +57,8 @@ checks=$((checks + 1))
 cmp -s "$work/plain.fuzz" "$work/again.fuzz" || fail "seed 11 ended elsewhere the second time"
 
 fuzz_then_replay painted --seed 12 --ticks 300 --draw
+fuzz_then_replay steady --seed 13 --ticks 5000 --steady
+contains "steady: the script says how it was made" "$work/steady.keys" "# volley-fuzz --seed 13 --steady: its first 5000 ticks"
 
 # A ball wider than the court breaks the walls rule at the first tick.
 mkdir "$work/wide"

@@ -25,9 +25,9 @@ bool sameTick(const TickInput& a, const TickInput& b) {
 }
 
 TEST(TickSource, ASeedGivesTheSameTicksEveryTime) {
-    TickSource first(42, SettingKeys::WithPainting);
-    TickSource again(42, SettingKeys::WithPainting);
-    TickSource other(43, SettingKeys::WithPainting);
+    TickSource first(42, {SettingKeys::WithPainting, TickLengths::Mixed});
+    TickSource again(42, {SettingKeys::WithPainting, TickLengths::Mixed});
+    TickSource other(43, {SettingKeys::WithPainting, TickLengths::Mixed});
     int differences = 0;
     for (int i = 0; i < 20000; ++i) {
         const TickInput tick = first.next();
@@ -55,7 +55,7 @@ TEST(TickSource, TickLengthsCoverEveryKindAndStayWithinTheScriptsRange) {
         {"far longer", [](double dt) { return dt > 3.0 && dt < kLongestTick; }, 0},
         {"the longest a script holds", [](double dt) { return dt == kLongestTick; }, 0},
     };
-    TickSource source(7, SettingKeys::WithoutPainting);
+    TickSource source(7, {SettingKeys::WithoutPainting, TickLengths::Mixed});
     for (int i = 0; i < 300000; ++i) {
         const double dt = source.next().dt;
         ASSERT_TRUE(std::isfinite(dt)) << "tick " << i + 1;
@@ -65,6 +65,19 @@ TEST(TickSource, TickLengthsCoverEveryKindAndStayWithinTheScriptsRange) {
     }
     for (const Kind& kind : kinds) EXPECT_GT(kind.seen, 0) << kind.name;
     EXPECT_GT(kinds[0].seen, 150000) << "most ticks should be the timer's own";
+}
+
+TEST(TickSource, SteadyLengthsStayWithinAHundredthOfTheTimersPeriod) {
+    const double period = 1.0 / 120;
+    TickSource source(7, {SettingKeys::WithoutPainting, TickLengths::Steady});
+    int jittered = 0;
+    for (int i = 0; i < 100000; ++i) {
+        const double dt = source.next().dt;
+        ASSERT_GE(dt, 0.99 * period) << "tick " << i + 1;
+        ASSERT_LE(dt, 1.01 * period) << "tick " << i + 1;
+        jittered += dt != period ? 1 : 0;
+    }
+    EXPECT_GT(jittered, 1000);
 }
 
 TEST(TickSource, KeysCoverEveryCodeTheGameAnswersToAndOthers) {
@@ -79,7 +92,7 @@ TEST(TickSource, KeysCoverEveryCodeTheGameAnswersToAndOthers) {
         std::set<int> seen;
         int strays = 0;
         int mostHeld = 0;
-        TickSource source(11, keys);
+        TickSource source(11, {keys, TickLengths::Mixed});
         for (int i = 0; i < 100000; ++i) {
             const TickInput tick = source.next();
             mostHeld = std::max(mostHeld, static_cast<int>(tick.held.size()));
@@ -110,12 +123,12 @@ TEST(ReplayScript, ReadsBackAsTheTicksOfTheRun) {
     volley_test::ScopedTempWorkingDirectory directory;
     ASSERT_TRUE(directory.ok());
     const long ticks = 30000;
-    ASSERT_TRUE(writeReplayScript("run.keys", 5, SettingKeys::WithPainting, ticks));
+    ASSERT_TRUE(writeReplayScript("run.keys", 5, {SettingKeys::WithPainting, TickLengths::Mixed}, ticks));
     const std::vector<std::string> lines = readLines("run.keys");
     ASSERT_EQ(lines.size(), static_cast<size_t>(ticks) + 1);
-    EXPECT_EQ(lines[0].rfind("# volley-fuzz --seed 5", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[0].rfind("# volley-fuzz --seed 5 --draw:", 0), 0u) << lines[0];
 
-    TickSource source(5, SettingKeys::WithPainting);
+    TickSource source(5, {SettingKeys::WithPainting, TickLengths::Mixed});
     int escapes = 0;
     for (long i = 1; i <= ticks; ++i) {
         const TickInput tick = source.next();

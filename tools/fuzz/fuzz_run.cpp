@@ -26,13 +26,14 @@ void addUp(const TickView& tick, FuzzTotals& totals, long& ticksSincePoint) {
 
 }  // namespace
 
-SettingKeys settingKeysFor(FramePainting painting) {
-    return painting == FramePainting::Paint ? SettingKeys::WithPainting : SettingKeys::WithoutPainting;
+TickKinds tickKindsFor(const FuzzOptions& options) {
+    const bool painting = options.painting == FramePainting::Paint;
+    return {painting ? SettingKeys::WithPainting : SettingKeys::WithoutPainting, options.lengths};
 }
 
 std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzTotals& totals,
                                    const TickChecker& check) {
-    TickSource source(options.seed, settingKeysFor(options.painting));
+    TickSource source(options.seed, tickKindsFor(options));
     const bool painting = options.painting == FramePainting::Paint;
     KeyList keyList;
     long ticksSincePoint = 0;
@@ -57,12 +58,13 @@ std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzT
     return std::nullopt;
 }
 
-bool writeReplayScript(const std::string& path, std::uint64_t seed, SettingKeys settingKeys,
-                       long ticks) {
+bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds kinds, long ticks) {
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) return false;
-    std::fprintf(file, "# volley-fuzz --seed %" PRIu64 ": its first %ld ticks\n", seed, ticks);
-    TickSource source(seed, settingKeys);
+    std::fprintf(file, "# volley-fuzz --seed %" PRIu64 "%s%s: its first %ld ticks\n", seed,
+                 kinds.settingKeys == SettingKeys::WithPainting ? " --draw" : "",
+                 kinds.lengths == TickLengths::Steady ? " --steady" : "", ticks);
+    TickSource source(seed, kinds);
     for (long tick = 1; tick <= ticks; ++tick) {
         const TickInput input = source.next();
         if (input.holds(ALLEGRO_KEY_ESCAPE)) {

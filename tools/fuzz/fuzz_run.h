@@ -17,6 +17,7 @@ struct FuzzOptions {
     std::uint64_t seed = 0;
     long ticks = 0;
     FramePainting painting = FramePainting::Skip;
+    TickLengths lengths = TickLengths::Mixed;
 };
 
 struct FuzzTotals {
@@ -38,7 +39,8 @@ struct FuzzFailure {
 
 using TickChecker = std::function<Violations(const TickView& tick)>;
 
-SettingKeys settingKeysFor(FramePainting painting);
+// Painting brings keys 3 and 4 into the random keys.
+TickKinds tickKindsFor(const FuzzOptions& options);
 
 // Plays options.ticks ticks, or up to the first tick that breaks an invariant.
 std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzTotals& totals,
@@ -48,8 +50,7 @@ std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzT
 // a line, each DT with 17 significant digits so it reads back as the same
 // double. A tick that held Escape becomes a comment: the game ends such a tick
 // before anything happens, and a replay would stop at it.
-bool writeReplayScript(const std::string& path, std::uint64_t seed, SettingKeys settingKeys,
-                       long ticks);
+bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds kinds, long ticks);
 
 // What a failing run prints: the seed, the tick, each broken invariant with
 // its numbers, and how to replay it.

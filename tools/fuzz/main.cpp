@@ -1,6 +1,6 @@
 // Plays random ticks through the game's own tick logic with no window and
 // checks, after every tick, rules that must always hold:
-//   volley-fuzz [--seed N] [--ticks N | --game-hours H] [--draw] [--script FILE]
+//   volley-fuzz [--seed N] [--ticks N | --game-hours H] [--draw] [--steady] [--script FILE]
 //               [--failure-script FILE] [--final-trace] [--list]
 // Run it in a directory that holds the game's data files. Exits 0 when every
 // tick kept every rule, 1 when one broke (the seed, the tick and a replay
@@ -36,10 +36,12 @@ struct Options {
 
 void printUsage() {
     std::fprintf(stderr,
-                 "usage: %s [--seed N] [--ticks N | --game-hours H] [--draw] [--script FILE]\n"
+                 "usage: %s [--seed N] [--ticks N | --game-hours H] [--draw] [--steady] [--script FILE]\n"
                  "          [--failure-script FILE] [--final-trace] [--list]\n"
                  "  --game-hours H  H hours of ticks at the timer's 120 a second\n"
                  "  --draw          paint every frame; keys 3 and 4 join the random keys\n"
+                 "  --steady        ticks of 1/120 s or within 1%% of it only (no stalls, zero\n"
+                 "                  or tiny ticks), so that game time is ticks over 120\n"
                  "  --script FILE   write the ticks played as a volley-replay script\n"
                  "  --final-trace   print the world after the last tick as volley-replay --trace does\n"
                  "  --list          print the invariants and the rules they follow from\n",
@@ -69,6 +71,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
         double hours = 0.0;
         if (std::strcmp(option, "--draw") == 0) {
             options.run.painting = FramePainting::Paint;
+        } else if (std::strcmp(option, "--steady") == 0) {
+            options.run.lengths = TickLengths::Steady;
         } else if (std::strcmp(option, "--final-trace") == 0) {
             options.finalTrace = true;
         } else if (std::strcmp(option, "--list") == 0) {
@@ -124,7 +128,7 @@ void printTotals(const Game& game, const FuzzTotals& totals, double wallSeconds)
 }
 
 bool writeScript(const Options& options, const std::string& path, long ticks) {
-    if (writeReplayScript(path, options.run.seed, settingKeysFor(options.run.painting), ticks)) return true;
+    if (writeReplayScript(path, options.run.seed, tickKindsFor(options.run), ticks)) return true;
     std::fprintf(stderr, "%s: cannot write %s\n", kProgram, path.c_str());
     return false;
 }
@@ -138,10 +142,13 @@ int main(int argc, char** argv) {
         listInvariants();
         return 0;
     }
-    std::fprintf(stderr, "%s: seed %" PRIu64 ", %ld ticks (%.3g h at %d ticks a second), painting %s\n",
+    std::fprintf(stderr,
+                 "%s: seed %" PRIu64 ", %ld ticks (%.3g h at %d ticks a second), painting %s, %s tick "
+                 "lengths\n",
                  kProgram, options.run.seed, options.run.ticks,
                  options.run.ticks / (kSecondsPerHour * kTicksPerSecond), kTicksPerSecond,
-                 options.run.painting == FramePainting::Paint ? "on" : "off");
+                 options.run.painting == FramePainting::Paint ? "on" : "off",
+                 options.run.lengths == TickLengths::Steady ? "steady" : "mixed");
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;

@@ -69,8 +69,11 @@ double pressChance(int code) {
 
 }  // namespace
 
-TickSource::TickSource(std::uint64_t seed, SettingKeys settingKeys)
-    : random(seed), answered(answeredCodes(settingKeys)), down(answered.size(), false) {}
+TickSource::TickSource(std::uint64_t seed, TickKinds kinds)
+    : random(seed),
+      answered(answeredCodes(kinds.settingKeys)),
+      down(answered.size(), false),
+      lengths(kinds.lengths) {}
 
 // Built from the generator's raw 64-bit words, which the standard fixes,
 // rather than from its distributions, which each library makes its own way:
@@ -87,6 +90,7 @@ double TickSource::tickLength() {
         phase = kind < kSteadyShare                  ? Phase::Steady
                 : kind < kSteadyShare + kQuietShare ? Phase::Quiet
                                                      : Phase::Rough;
+        if (phase == Phase::Rough && lengths == TickLengths::Steady) phase = Phase::Steady;
         phaseTicksLeft = 1 + static_cast<long>(below(kLongestPhase));
     }
     const double kind = unit();

@@ -13,13 +13,23 @@
 
 enum class SettingKeys { WithoutPainting, WithPainting };
 
+// Mixed: every kind of tick length. Steady: the timer's period, or within a
+// hundredth of it, as in play: the run's game time is its ticks over 120.
+enum class TickLengths { Mixed, Steady };
+
+struct TickKinds {
+    SettingKeys settingKeys;
+    TickLengths lengths;
+};
+
 // The longest tick a run may hold: the longest a replay script accepts.
 inline constexpr double kLongestTick = 1e6;
 
 class TickSource {
 public:
-    // WithPainting adds keys 3 and 4, which paint or reload the background.
-    TickSource(std::uint64_t seed, SettingKeys settingKeys);
+    // SettingKeys::WithPainting adds keys 3 and 4, which paint or reload the
+    // background.
+    TickSource(std::uint64_t seed, TickKinds kinds);
 
     TickInput next();
 
@@ -34,6 +44,7 @@ private:
     std::mt19937_64 random;
     std::vector<int> answered;  // the codes the game answers to
     std::vector<bool> down;     // whether each of them is held
+    TickLengths lengths;
     enum class Phase { Steady, Quiet, Rough };
     Phase phase = Phase::Steady;
     long phaseTicksLeft = 0;
