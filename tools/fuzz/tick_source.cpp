@@ -21,6 +21,20 @@ const long kLongestPhase = 2000;
 const double kSteadyShare = 0.35;
 const double kQuietShare = 0.25;
 
+// Steady ticks: the timer's period, or within a hundredth of it.
+const double kSteadyPeriodShare = 0.8;
+const double kSteadyJitter = 0.01;
+
+// Rough ticks: the period; half to one and a half periods, as on a loaded
+// machine; zero; tiny; rarely far longer; and the rest stalls.
+const double kRoughPeriodShare = 0.35;
+const double kRoughLoadedShare = 0.2;
+const double kRoughZeroShare = 0.08;
+const double kRoughTinyShare = 0.08;
+const double kRoughFarLongerShare = 0.005;
+const double kShortestStall = 0.02;
+const double kLongestStall = 3.0;
+
 // Per tick, how likely a held key is let go, and how likely a free one of
 // each kind is pressed. Escape is never held beyond its tick.
 const double kRelease = 0.1;
@@ -93,34 +107,42 @@ double TickSource::tickLength() {
         if (phase == Phase::Rough && lengths == TickLengths::Steady) phase = Phase::Steady;
         phaseTicksLeft = 1 + static_cast<long>(below(kLongestPhase));
     }
-    const double kind = unit();
+    double kind = unit();
     if (phase != Phase::Rough) {
-        // The timer's period, or within a hundredth of it.
-        if (kind < 0.8) return kNominalTick;
-        return kNominalTick * (0.99 + 0.02 * unit());
+        if (kind < kSteadyPeriodShare) return kNominalTick;
+        return kNominalTick * (1.0 - kSteadyJitter + 2.0 * kSteadyJitter * unit());
     }
-    if (kind < 0.35) return kNominalTick;
-    if (kind < 0.55) return kNominalTick * (0.5 + unit());  // a loaded machine
-    if (kind < 0.63) return 0.0;
-    if (kind < 0.71) {
-        // Tiny: a nanosecond, the smallest normal and denormal doubles, or
-        // anything between the smallest denormal and a microsecond.
-        switch (below(4)) {
-            case 0: return 1e-9;
-            case 1: return std::numeric_limits<double>::min();
-            case 2: return std::numeric_limits<double>::denorm_min();
-            default: return std::pow(10.0, -323.0 + 317.0 * unit());
-        }
+    // Each kind takes its share of [0, 1) in turn.
+    if ((kind -= kRoughPeriodShare) < 0.0) return kNominalTick;
+    if ((kind -= kRoughLoadedShare) < 0.0) return kNominalTick * (0.5 + unit());
+    if ((kind -= kRoughZeroShare) < 0.0) return 0.0;
+    if ((kind -= kRoughTinyShare) < 0.0) return tinyTickLength();
+    if ((kind -= kRoughFarLongerShare) < 0.0) return farLongerTickLength();
+    return kShortestStall + (kLongestStall - kShortestStall) * unit();
+}
+
+// A nanosecond, the smallest normal and denormal doubles, or anything from
+// the smallest denormal to a microsecond.
+double TickSource::tinyTickLength() {
+    switch (below(4)) {
+        case 0: return 1e-9;
+        case 1: return std::numeric_limits<double>::min();
+        case 2: return std::numeric_limits<double>::denorm_min();
+        default: return std::pow(10.0, -323.0 + 317.0 * unit());
     }
-    if (kind < 0.995) return 0.02 + 2.98 * unit();  // a stall of up to 3 s
-    // Rarely far longer: from 3 s up to the longest a script holds.
+}
+
+// From the longest stall up to the longest a script holds, evenly over the
+// orders of magnitude, and that longest itself one time in ten.
+double TickSource::farLongerTickLength() {
     if (chance(0.1)) return kLongestTick;
-    return std::fmin(kLongestTick, 3.0 * std::pow(kLongestTick / 3.0, unit()));
+    return std::fmin(kLongestTick, kLongestStall * std::pow(kLongestTick / kLongestStall, unit()));
 }
 
 void TickSource::pressAndRelease() {
     for (size_t i = 0; i < answered.size(); ++i) {
-        const double press = phase == Phase::Quiet && isMovementKey(answered[i]) ? 0.0 : pressChance(answered[i]);
+        const bool quiet = phase == Phase::Quiet && isMovementKey(answered[i]);
+        const double press = quiet ? 0.0 : pressChance(answered[i]);
         down[i] = down[i] ? !chance(kRelease) : chance(press);
     }
 }

@@ -38,6 +38,8 @@ private:
     bool chance(double probability);
     std::uint64_t below(std::uint64_t n);  // uniform in [0, n)
     double tickLength();
+    double tinyTickLength();
+    double farLongerTickLength();
     void pressAndRelease();
     void addStrayCodes(std::vector<int>& held);
 
