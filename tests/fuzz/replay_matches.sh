@@ -6,20 +6,10 @@
 #   bash replay_matches.sh BUILD_DIR
 set -u
 
-build=$(cd "${1:?usage: replay_matches.sh BUILD_DIR}" && pwd)
-fuzz=$build/volley-fuzz
-replay=$build/volley-replay
-run=$build/run
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-check() {  # check DESCRIPTION ACTUAL EXPECTED
-    checks=$((checks + 1))
-    [ "$2" == "$3" ] || fail "$1: got '$2', expected '$3'"
-}
+BUILD_DIR=$(cd "${1:?usage: replay_matches.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/../lib/checks.bash"
+fuzz=$BUILD_DIR/volley-fuzz
+replay=$tool
 contains() {  # contains DESCRIPTION FILE TEXT
     checks=$((checks + 1))
     grep -qF -- "$3" "$2" || fail "$1: no '$3' in: $(cat "$2")"
@@ -82,5 +72,4 @@ checks=$((checks + 1))
 (cd "$run" && "$fuzz" --ticks 1x > /dev/null 2> "$work/bad.err")
 check "a bad option: exit status" "$?" 2
 
-echo "$checks checks, $failures failures"
-[ "$failures" -eq 0 ]
+finish

@@ -6,7 +6,7 @@
 set -u
 
 BUILD_DIR=$(cd "${1:?usage: frames.sh BUILD_DIR}" && pwd)
-source "$(dirname "$0")/lib/checks.bash"
+source "$(dirname "$0")/../lib/checks.bash"
 
 # Thirty ticks of 1/120 s: the ball falls from its serve.
 for _ in $(seq 30); do echo "0.0083333333333333332"; done > "$work/script"

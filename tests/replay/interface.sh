@@ -6,7 +6,7 @@
 set -u
 
 BUILD_DIR=$(cd "${1:?usage: interface.sh BUILD_DIR}" && pwd)
-source "$(dirname "$0")/lib/checks.bash"
+source "$(dirname "$0")/../lib/checks.bash"
 
 # Ticks of 1/16 s keep the arithmetic exact; 1/120 s is the game's own tick.
 T=0.0625

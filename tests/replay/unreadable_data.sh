@@ -5,21 +5,8 @@
 # named pipe in place of a file (opening it would wait for a writer forever).
 #   bash unreadable_data.sh BUILD_DIR
 set -u
-build=$(cd "${1:?usage: unreadable_data.sh BUILD_DIR}" && pwd)
-tool=$build/volley-replay
-run=$build/run
-work=$(mktemp -d)
-pipe_holder=""
-trap '[ -n "$pipe_holder" ] && kill "$pipe_holder" 2>/dev/null; rm -rf "$work"' EXIT
-
-failures=0
-checks=0
-failed_case=""
-fail() {  # counts a case once, however many of its checks fail
-    echo "FAIL: $*"
-    [ "$failed_case" == "$checks" ] || failures=$((failures + 1))
-    failed_case=$checks
-}
+BUILD_DIR=$(cd "${1:?usage: unreadable_data.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/../lib/checks.bash"
 
 # fresh_data: a directory holding good copies of the three data files.
 fresh_data() {
@@ -67,5 +54,4 @@ status=$?
 checks=$((checks + 1))
 [ "$status" -eq 0 ] || fail "good data files: status $status ($(cat "$work/err"))"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

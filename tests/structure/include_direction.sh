@@ -6,15 +6,11 @@
 # folder with "..".
 #   bash include_direction.sh BUILD_DIR
 set -u
-build=$(cd "${1:?usage: include_direction.sh BUILD_DIR}" && pwd)
+BUILD_DIR=$(cd "${1:?usage: include_direction.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/../lib/checks.bash"
+build=$BUILD_DIR
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 floors=$build/floors
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-failures=0
-checks=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 [ -s "$floors/compiler" ] || { echo "FAIL: no $floors/compiler (configure the build first)"; exit 1; }
 compiler=$(cat "$floors/compiler")
@@ -108,5 +104,4 @@ checks=$((checks + 1))
 climbing=$(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<][^">]*\.\./' "$source_dir/src" || true)
 [[ -z $climbing ]] || fail "includes climbing out of their folder: $climbing"
 
-echo "$((checks - failures)) passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

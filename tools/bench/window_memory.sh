@@ -2,11 +2,11 @@
 # Runs the Release game in a real window under Xvfb for SECONDS of wall time
 # (default 600) with both players handed to the computer, and samples its
 # resident size (VmRSS) every INTERVAL seconds (default 10) with the ticks it
-# ran meanwhile. A window that cannot keep up with the 120 Hz timer leaves
-# timer events waiting in its queue, each an ALLEGRO_EVENT; the ticks are
-# counted through a perf uprobe on runTick, so the events left waiting are
-# counted too. Afterwards volley-frame-bench times ticks back to back in the
-# same X server.
+# ran meanwhile, counted through a perf uprobe on runTick. Timer events the
+# game did not play either wait in its queue, each an ALLEGRO_EVENT, or were
+# dropped: once the game is a quarter second behind the clock it empties the
+# queue, so at most a quarter second of events (30) ever waits. Afterwards
+# volley-frame-bench times ticks back to back in the same X server.
 #   window_memory.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -48,21 +48,20 @@ ticks_in_interval() {
     fi
 }
 
-echo "wall s  VmRSS kB  ticks  events waiting"
+echo "wall s  VmRSS kB  ticks  events not played"
 start=$(date +%s.%N)
 first_rss=$(rss)
-waiting=0
+unplayed=0
 printf "%6.0f %9d\n" 0 "$first_rss"
 while (( $(awk -v s="$start" -v now="$(date +%s.%N)" -v l="$seconds" 'BEGIN { print now - s < l }') )); do
     ticks=$(ticks_in_interval)
     last_rss=$(rss)
     elapsed=$(awk -v s="$start" -v now="$(date +%s.%N)" 'BEGIN { print now - s }')
     if [ -n "$ticks" ]; then
-        # Counted over perf's own interval, a few events either way; a queue
-        # that has caught up holds none.
-        waiting=$((waiting + interval * ticks_per_second - ticks))
-        (( waiting >= 0 )) || waiting=0
-        printf "%6.0f %9d %6d %8d\n" "$elapsed" "$last_rss" "$ticks" "$waiting"
+        # Counted over perf's own interval, a few events either way.
+        unplayed=$((unplayed + interval * ticks_per_second - ticks))
+        (( unplayed >= 0 )) || unplayed=0
+        printf "%6.0f %9d %6d %8d\n" "$elapsed" "$last_rss" "$ticks" "$unplayed"
     else
         printf "%6.0f %9d\n" "$elapsed" "$last_rss"
     fi
@@ -72,7 +71,7 @@ wait_game_exit 30
 echo "the game ended with status $GAME_STATUS"
 echo "VmRSS from $first_rss to $last_rss kB: $((last_rss - first_rss)) kB over ${seconds} s"
 if [ -n "$probe" ]; then
-    echo "timer events left waiting: $waiting, $((waiting * event_bytes / 1024)) kB as events" \
-        "(the queue's array doubles as it fills, so it holds up to twice that)"
+    echo "timer events not played: $unplayed; of these at most $((ticks_per_second / 4)) wait in the" \
+        "queue at any time ($((ticks_per_second / 4 * event_bytes)) bytes as events), the rest were dropped"
 fi
 (cd "$RUN_DIR" && "$BUILD_DIR/volley-frame-bench" 1200)

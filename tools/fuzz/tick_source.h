@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/invariants.h"
+#include "replay/replay_script.h"
 
 // Random ticks for the fuzzer: the keys held (the codes the game answers to,
 // held for a few ticks like a person would, and now and then others) and the
@@ -23,7 +24,7 @@ struct TickKinds {
 };
 
 // The longest tick a run may hold: the longest a replay script accepts.
-inline constexpr double kLongestTick = 1e6;
+inline constexpr double kLongestTick = kLongestReplayTick;
 
 class TickSource {
 public:

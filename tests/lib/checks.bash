@@ -1,4 +1,4 @@
-# Shared by the replay tool's tests (sourced, not run): the tool and its run
+# Shared by the script tests (sourced, not run): the replay tool and the run
 # directory from BUILD_DIR, a scratch folder removed on exit, and the counting
 # of checks and failures. The caller sets BUILD_DIR first.
 
