@@ -20,7 +20,7 @@ const double kComputerSwitchFreeze = 0.25;
 constexpr std::array<int, 6> movementKeys(const ControlKeys& first, const ControlKeys& second) {
     return {first.left, first.right, first.jump, second.left, second.right, second.jump};
 }
-const std::array<int, 6> kMovementKeys = movementKeys(kRightPlayerKeys, kLeftPlayerKeys);
+constexpr std::array<int, 6> kMovementKeys = movementKeys(kRightPlayerKeys, kLeftPlayerKeys);
 
 void sampleMovementKeys(KeyList& keyList, const KeyDown& keyDown) {
     for (int code : kMovementKeys) {

@@ -20,11 +20,6 @@ bool sizeAllowed(int width, int height) {
     return width > 0 && height > 0 && width <= kLargestImageSide && height <= kLargestImageSide;
 }
 
-bool endsWith(const char* text, const char* ending) {
-    const size_t length = std::strlen(text), endingLength = std::strlen(ending);
-    return length >= endingLength && std::strcmp(text + length - endingLength, ending) == 0;
-}
-
 // The width and height a TGA file's 18-byte header gives, little-endian at
 // bytes 12 and 14. False when there is no whole header.
 bool readTgaSize(const std::vector<unsigned char>& bytes, int& width, int& height) {
@@ -76,12 +71,14 @@ BitmapPtr loadImage(const char* file) {
     std::vector<unsigned char> bytes;
     if (!readRegularFile(file, bytes)) return nullptr;
     int width = 0, height = 0;
-    if (endsWith(file, ".tga") && (!readTgaSize(bytes, width, height) || !sizeAllowed(width, height))) {
+    const char* extension = extensionOf(file);
+    if (std::strcmp(extension, ".tga") == 0 &&
+        (!readTgaSize(bytes, width, height) || !sizeAllowed(width, height))) {
         return nullptr;
     }
     ALLEGRO_FILE* memory = al_open_memfile(bytes.data(), static_cast<int64_t>(bytes.size()), "r");
     if (!memory) return nullptr;
-    BitmapPtr image(al_load_bitmap_flags_f(memory, extensionOf(file), ALLEGRO_NO_PREMULTIPLIED_ALPHA));
+    BitmapPtr image(al_load_bitmap_flags_f(memory, extension, ALLEGRO_NO_PREMULTIPLIED_ALPHA));
     al_fclose(memory);
     if (image && !sizeAllowed(al_get_bitmap_width(image.get()), al_get_bitmap_height(image.get()))) {
         return nullptr;

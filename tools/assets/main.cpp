@@ -1,9 +1,12 @@
-// Writes the game's images into a run directory, or its icons:
+// Writes the game's images into a run directory, or its icons at the sizes
+// given (the build names the sizes of the desktop's icon theme):
 //   volley-assets DIRECTORY
-//   volley-assets --icons DIRECTORY
+//   volley-assets --icons DIRECTORY SIZE...
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 
@@ -29,24 +32,41 @@ bool writeDataFiles(const std::string& directory) {
     return ballSaved && courtSaved;
 }
 
-bool writeIcons(const std::string& directory) {
+// A size in pixels, from 1 to the largest icon a desktop asks for.
+bool parseIconSize(const char* text, int& size) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 1 || value > 1024) return false;
+    size = static_cast<int>(value);
+    return true;
+}
+
+bool writeIcons(const std::string& directory, const std::vector<int>& sizes) {
     bool allSaved = true;
-    for (int size : kIconSizes) {
+    for (int size : sizes) {
         const std::string path = directory + "/volley-" + std::to_string(size) + ".png";
         allSaved = saveArt(drawIconArt(size), path) && allSaved;
     }
     return allSaved;
 }
 
+int usage() {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n       %s --icons DIRECTORY SIZE...\n", kProgram,
+                 kProgram);
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool icons = argc == 3 && std::strcmp(argv[1], "--icons") == 0;
-    if (argc != 2 && !icons) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n       %s --icons DIRECTORY\n", kProgram, kProgram);
-        return 2;
+    const bool icons = argc >= 4 && std::strcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) return usage();
+    std::vector<int> sizes;
+    for (int i = 3; icons && i < argc; ++i) {
+        int size = 0;
+        if (!parseIconSize(argv[i], size)) return usage();
+        sizes.push_back(size);
     }
     if (!startLibrary(Screen::Headless, kProgram)) return 1;
-    const std::string directory = argv[argc - 1];
-    return (icons ? writeIcons(directory) : writeDataFiles(directory)) ? 0 : 1;
+    return (icons ? writeIcons(argv[2], sizes) : writeDataFiles(argv[1])) ? 0 : 1;
 }

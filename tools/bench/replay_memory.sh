@@ -7,12 +7,9 @@
 #   replay_memory.sh [RUNNER]   (INTERVAL=seconds between samples, default 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-source "$root/scripts/packages"
-"$root/scripts/ensure-deps" "${GAME_PACKAGES[@]}"
 
 if [ $# -eq 0 ]; then
-    cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
-    cmake --build "$root/build/release" -j2 --target volley-replay run_dir >/dev/null
+    "$root/scripts/build-release" volley-replay run_dir
     set -- "$root/build/release/volley-replay"
 fi
 runner=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")

@@ -11,9 +11,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/packages"
-"$root/scripts/ensure-deps" "${GAME_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
-cmake -S "$root" -B "$root/build/release" -DCMAKE_BUILD_TYPE=Release -DVOLLEY_TESTS=OFF >/dev/null
-cmake --build "$root/build/release" -j2 --target volley volley-frame-bench run_dir >/dev/null
+"$root/scripts/ensure-deps" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
+"$root/scripts/build-release" volley volley-frame-bench run_dir
 
 seconds=${1:-600}
 interval=${INTERVAL:-10}
