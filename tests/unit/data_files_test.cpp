@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -303,35 +305,27 @@ TEST_F(DataFilesTest, TheBallAndTheCourtCutShortAreUnreadable) {
     }
 }
 
-// Bytes after the last pixel are ignored, up to the largest file an image
-// can be; a larger file is not read at all.
-TEST_F(DataFilesTest, AnImageFileLargerThanAnyImageCanBeIsRefusedUnread) {
-    const std::string ball = readFile(kBallFile);
+// A good file grown, sparse, to a size: up to the largest file of its kind
+// the bytes after its end are ignored; a larger one is not read at all.
+TEST_F(DataFilesTest, AFileLargerThanAnyOfItsKindIsRefusedUnread) {
     struct Case {
-        off_t bytes;
-        bool taken;
+        const char* file;
+        std::uint64_t largest;
+        std::function<bool()> loads;
     };
-    const off_t largest = static_cast<off_t>(drawing::kLargestImageFile);
-    const Case cases[] = {{largest, true}, {largest + 1, false}, {off_t{1} << 40, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.bytes << " bytes");
-        writeSparseFile("image.tga", ball, c.bytes);
-        EXPECT_EQ(drawing::loadImage("image.tga") != nullptr, c.taken);
-    }
-}
-
-TEST_F(DataFilesTest, AFontFileLargerThanAnyFontWeLoadIsRefused) {
-    const std::string font = readFile(kFontFile);
-    struct Case {
-        off_t bytes;
-        bool taken;
+    const Case kinds[] = {
+        {kBallFile, drawing::kLargestImageFile, [] { return drawing::loadImage(kBallFile) != nullptr; }},
+        {kFontFile, drawing::kLargestFontFile,
+         [] { return drawing::loadFont(kFontFile, kWordFontSize) != nullptr; }},
     };
-    const off_t largest = static_cast<off_t>(drawing::kLargestFontFile);
-    const Case cases[] = {{largest, true}, {largest + 1, false}, {off_t{1} << 40, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.bytes << " bytes");
-        writeSparseFile(kFontFile, font, c.bytes);
-        EXPECT_EQ(drawing::loadFont(kFontFile, kWordFontSize) != nullptr, c.taken);
+    for (const Case& kind : kinds) {
+        const std::string good = readFile(kind.file);
+        const off_t largest = static_cast<off_t>(kind.largest);
+        for (off_t bytes : {largest, largest + 1, off_t{1} << 40}) {
+            SCOPED_TRACE(::testing::Message() << kind.file << " of " << bytes << " bytes");
+            writeSparseFile(kind.file, good, bytes);
+            EXPECT_EQ(kind.loads(), bytes == largest);
+        }
     }
 }
 

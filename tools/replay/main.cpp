@@ -40,7 +40,7 @@ void printHelp() {
                 "tick logic with no window. Run it in a folder holding the game's data files.\n"
                 "  --trace          print the world after each tick\n"
                 "  --draw           paint every frame on a memory canvas, as the window would\n"
-                "  --frames DIR     also save each frame as DIR/frame-NNNNNN.png (DIR must exist)\n"
+                "  --frames DIR     also save each frame as DIR/frame-NNNNNN.png (DIR a folder it\n                   can write to)\n"
                 "  --frame-every N  save only every Nth frame\n"
                 "  --help           print this and exit\n",
                 kProgram, kUsage);

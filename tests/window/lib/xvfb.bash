@@ -97,7 +97,7 @@ sanitizer_preload() {  # PROGRAM
     local asan driver
     asan=$(ldd "$1" 2>/dev/null | awk '/libasan\.so/ { print $3 }')
     driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
-    [[ -n $asan && -e $driver ]] && echo "$asan $driver"
+    if [[ -n $asan && -e $driver ]]; then echo "$asan $driver"; fi
 }
 
 # Starts the game in the background in DIR (default: the prepared run
