@@ -82,13 +82,17 @@ check "every frame: files" "$(cd "$all" && echo *)" "frame-000001.png frame-0000
 # --- a folder the frames cannot go to is refused before the first tick, with
 # status 2 and the reason; no frame lands anywhere else (an empty name once
 # meant the file system's root)
-readonly_dir=$(mktemp -d)  # the tool runs as nobody there; root could write anywhere
-chmod 755 "$readonly_dir"
+# A folder the tool may not write to: root may write anywhere, so as root
+# the tool runs as nobody there.
+readonly_dir=$(mktemp -d)
+chmod 555 "$readonly_dir"
+as_nobody=()
+[ "$(id -u)" -eq 0 ] && as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
 touch "$work/a-file"
 root_frames_before=$(ls /frame-*.png 2>/dev/null)
 while IFS='|' read -r user folder reason; do
     as_user=()
-    [ "$user" == nobody ] && as_user=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    [ "$user" == nobody ] && as_user=("${as_nobody[@]}")
     folder=${folder//WORK/$work}
     folder=${folder//READONLY/$readonly_dir}
     reason=${reason//WORK/$work}
