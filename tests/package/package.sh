@@ -83,8 +83,10 @@ echo "ok: appstreamcli validate: $(grep -cE '^[EWI]:' "$WORK_DIR/appstream.log")
 # Both packages. The one remark left is experimental, and shows that lintian
 # read the binary package: it would have programs in /usr/libexec, where
 # Debian's games keep theirs in /usr/lib/games.
+lintian_status=0
 lintian --pedantic --info --display-experimental --fail-on error,warning "$deb" "$dsc" \
-    >"$WORK_DIR/lintian.log" 2>&1 || { cat "$WORK_DIR/lintian.log"; fail "lintian: status $?"; }
+    >"$WORK_DIR/lintian.log" 2>&1 || lintian_status=$?
+[[ $lintian_status == 0 ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian: status $lintian_status"; }
 grep -E '^[EWIPXO]:' "$WORK_DIR/lintian.log" |
     grep -vxF 'X: volley: executable-in-usr-lib [usr/lib/games/volley/volley]' >"$WORK_DIR/lintian.left" || true
 [[ ! -s $WORK_DIR/lintian.left ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian"; }
@@ -101,8 +103,17 @@ font_link=$tree/usr/share/games/volley/test_font.ttf
     fail "the font link leads to $(realpath -m "$font_link")"
 # Key 1 lowers the fade rate, so the trails last longer.
 grep -q '<li>1 and 2: longer or shorter trails' "$tree/usr/share/metainfo/volley.metainfo.xml" ||
-    fail "the metainfo's keys 1 and 2: $(grep trails "$tree/usr/share/metainfo/volley.metainfo.xml")"
+    fail "the metainfo's keys 1 and 2: $(grep '<li>.*trails' "$tree/usr/share/metainfo/volley.metainfo.xml")"
 echo "ok: the menu runs $command, the font link is relative, key 1 makes the trails longer"
+
+# cmake --install, which lays the files out, makes the link relative itself:
+# the package's tooling would mend an absolute one and hide it.
+installed=$WORK_DIR/installed
+DESTDIR=$installed cmake --install "$(dirname "$deb")/volley-$version/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" \
+    >"$WORK_DIR/install.log" 2>&1 || { cat "$WORK_DIR/install.log"; fail "cmake --install of the package's build"; }
+[[ $(readlink "$installed/usr/share/games/volley/test_font.ttf") == ../../fonts/opentype/comic-neue/ComicNeue-Bold.otf ]] ||
+    fail "cmake --install links the font to $(readlink "$installed/usr/share/games/volley/test_font.ttf")"
+echo "ok: cmake --install links the font relatively"
 
 # --- the menu's command starts the game from the unpacked tree, the font
 # where fonts-comic-neue would put it in that root
