@@ -45,21 +45,34 @@ void blendRows(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP
 
 // Opaque texels under a grey tint (the court, each tick) mix the same way
 // wherever they lie: what each pair of source and destination bytes gives is
-// worked out once, by the same blend, and looked up.
+// worked out once, by the same blend, and looked up. The table is kept while
+// the tint and the blender stay the same, as they do from tick to tick.
 struct OpaqueMixTable {
     uint8_t colour[256][256];  // [source byte][destination byte]
     uint8_t alpha[256];        // [destination alpha]
+    ALLEGRO_COLOR tint{-1.0f, -1.0f, -1.0f, -1.0f};
+    Blender blender{-1, -1, -1, -1, -1, -1};
 
-    void fill(const ALLEGRO_COLOR& tint, const Blender& blender) {
+    bool madeFor(const ALLEGRO_COLOR& t, const Blender& b) const {
+        return t.r == tint.r && t.g == tint.g && t.b == tint.b && t.a == tint.a && b.op == blender.op &&
+               b.source == blender.source && b.destination == blender.destination &&
+               b.alphaOp == blender.alphaOp && b.alphaSource == blender.alphaSource &&
+               b.alphaDestination == blender.alphaDestination;
+    }
+
+    void fill(const ALLEGRO_COLOR& t, const Blender& b) {
+        if (madeFor(t, b)) return;
         for (int s = 0; s < 256; ++s) {
             for (int d = 0; d < 256; ++d) {
                 uint8_t texel[4] = {uint8_t(s), uint8_t(s), uint8_t(s), 255};
                 uint8_t pixel[4] = {uint8_t(d), uint8_t(d), uint8_t(d), uint8_t(d)};
-                blendPixel(pixel, multiply(colourOfPixel(texel), tint), blender);
+                blendPixel(pixel, multiply(colourOfPixel(texel), t), b);
                 colour[s][d] = pixel[0];
                 if (s == 255) alpha[d] = pixel[3];
             }
         }
+        tint = t;
+        blender = b;
     }
 };
 
@@ -67,24 +80,32 @@ const int kTableWorthPixels = 1 << 16;  // filling the table costs about as many
 
 bool isGreyTint(const ALLEGRO_COLOR& tint) { return tint.r == tint.g && tint.g == tint.b; }
 
+void mixOpaqueRow(const OpaqueMixTable& table, const uint8_t* __restrict from,
+                  uint8_t* __restrict to, int width, const ALLEGRO_COLOR& tint, const Blender& blender) {
+    const uint8_t(*const colour)[256] = table.colour;
+    const uint8_t* const alpha = table.alpha;
+    for (int x = 0; x < width; ++x, from += 4, to += 4) {
+        if (from[3] == 255) {
+            const uint8_t r = colour[from[0]][to[0]], g = colour[from[1]][to[1]],
+                          b = colour[from[2]][to[2]], a = alpha[to[3]];
+            to[0] = r;
+            to[1] = g;
+            to[2] = b;
+            to[3] = a;
+        } else {
+            blendPixel(to, multiply(colourOfPixel(from), tint), blender);
+        }
+    }
+}
+
 void blendRowsByTable(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target,
                       int left, int top, int fromX, int fromY, int width, int height) {
     static OpaqueMixTable table;
-    table.fill(tint, state().blender);
     const Blender blender = state().blender;
+    table.fill(tint, blender);
     for (int row = 0; row < height; ++row) {
-        const uint8_t* from = source->row(fromY + row) + fromX * 4;
-        uint8_t* to = target->row(top + row) + left * 4;
-        for (int x = 0; x < width; ++x, from += 4, to += 4) {
-            if (from[3] == 255) {
-                to[0] = table.colour[from[0]][to[0]];
-                to[1] = table.colour[from[1]][to[1]];
-                to[2] = table.colour[from[2]][to[2]];
-                to[3] = table.alpha[to[3]];
-            } else {
-                blendPixel(to, multiply(colourOfPixel(from), tint), blender);
-            }
-        }
+        mixOpaqueRow(table, source->row(fromY + row) + fromX * 4, target->row(top + row) + left * 4,
+                     width, tint, blender);
     }
 }
 
