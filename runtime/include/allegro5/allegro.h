@@ -1,7 +1,7 @@
 #pragma once
 
 // The core of the game's own runtime: the calls of the library the game was
-// written against, as far as the game, its tools and its tests use them,
+// written against, as far as the game and its tools use them,
 // drawing in software into RGBA memory frames.
 #include <cstddef>
 #include <cstdint>
