@@ -1,0 +1,72 @@
+// Times the drawing of each tick's frame over a key script:
+//   volley-draw-bench < script
+// Each tick runs as volley-replay --draw runs it, the world's step and then
+// its frame, but only the frame is timed, in processor time of this thread,
+// so that other programs on a shared machine count as little as they can.
+// Prints the median, the 99th percentile and the mean. Run it in a run
+// directory.
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "app/startup.h"
+#include "app/tick.h"
+#include "replay/held_keys.h"
+#include "replay/replay_script.h"
+#include "replay/script_reader.h"
+
+namespace {
+
+const char* const kProgram = "volley-draw-bench";
+
+double threadMilliseconds() {
+    timespec now;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) * 1e-6;
+}
+
+double percentile(const std::vector<double>& sorted, double share) {
+    return sorted[static_cast<size_t>(share * static_cast<double>(sorted.size() - 1))];
+}
+
+}  // namespace
+
+int main() {
+    Stage stage;
+    if (!startStage(Screen::Headless, kProgram, stage)) return 1;
+    Game& game = *stage.game;
+    ScriptReader reader(STDIN_FILENO);
+    ReplayParser parser;
+    ReplayTick tick;
+    HeldKeys held;
+    KeyList keyList;
+    const KeyDown keyDown = [&held](int code) { return held.isDown(code); };
+    std::vector<double> frames;
+    ScriptLine line;
+    while (reader.next(line)) {
+        const ReplayLine kind = line.tooLong ? ReplayLine::Malformed : parser.parse(line.text, tick);
+        if (kind == ReplayLine::Skip) continue;
+        if (kind == ReplayLine::Malformed) {
+            std::fprintf(stderr, "%s: line %ld is not a tick\n", kProgram, line.number);
+            return 2;
+        }
+        held.hold(tick.heldKeys);
+        if (runTick(game, keyList, keyDown, tick.dt, FramePainting::Skip) == TickEnd::Quit) break;
+        const double start = threadMilliseconds();
+        game.draw(tick.dt);
+        frames.push_back(threadMilliseconds() - start);
+    }
+    if (frames.empty()) {
+        std::fprintf(stderr, "%s: no ticks in the script\n", kProgram);
+        return 2;
+    }
+    double sum = 0.0;
+    for (double ms : frames) sum += ms;
+    std::sort(frames.begin(), frames.end());
+    std::printf("%zu frames, processor time: median %.3f ms, 99th percentile %.3f ms, mean %.3f ms\n", frames.size(),
+                percentile(frames, 0.5), percentile(frames, 0.99), sum / static_cast<double>(frames.size()));
+    return 0;
+}
