@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/tick_clock.h"
+#include "app/timer_events.h"
 #include "app/window.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
@@ -29,15 +30,7 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, d
             continue;
         }
         double dt = 0.0;
-        switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
-            case TickClock::Use::DropWaiting:
-                al_flush_event_queue(queue);
-                continue;
-            case TickClock::Use::Resync:
-                continue;
-            case TickClock::Use::RunTick:
-                break;
-        }
+        if (!tickOfEvent(clock, queue, event, dt)) continue;
         al_get_keyboard_state(&keyboard);
         if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
         presentFrame(display);
