@@ -21,7 +21,7 @@ function(volley_floor name)
     set(scope INTERFACE)
   endif()
   target_include_directories(volley_${name} ${scope} ${root})
-  target_link_libraries(volley_${name} ${scope} PkgConfig::ALLEGRO m)
+  target_link_libraries(volley_${name} ${scope} volley_runtime m)
   set(roots ${root})
   foreach(below ${FLOOR_BELOW})
     target_link_libraries(volley_${name} ${scope} volley_${below})
@@ -35,7 +35,7 @@ function(volley_floor name)
 endfunction()
 
 # Writes, for each floor, the compiler options that give its view of the tree
-# (its include roots and Allegro's), one per line, to floors/NAME.flags, the
+# (its include roots and the runtime's), one per line, to floors/NAME.flags, the
 # floors bottom up to floors/order and the compiler to floors/compiler.
 function(volley_write_floor_flags)
   get_property(floors GLOBAL PROPERTY VOLLEY_FLOORS)
@@ -48,7 +48,7 @@ function(volley_write_floor_flags)
     foreach(root ${roots})
       string(APPEND flags "-I${root}\n")
     endforeach()
-    foreach(flag ${ALLEGRO_CFLAGS})
+    foreach(flag ${VOLLEY_RUNTIME_CFLAGS})
       string(APPEND flags "${flag}\n")
     endforeach()
     file(WRITE ${VOLLEY_FLOOR_ROOTS}/${floor}.flags ${flags})

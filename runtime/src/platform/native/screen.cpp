@@ -1,0 +1,17 @@
+#include "platform/platform.h"
+
+// Natively there is no window system behind the runtime: the display is its
+// back buffer in memory, which programs and tests read, and no key is held.
+namespace runtime::platform {
+
+bool openScreen(int, int) { return true; }
+
+void setScreenTitle(const char*) {}
+
+void showFrame(const uint8_t*, int, int, int) {}
+
+void readKeys(bool (&down)[ALLEGRO_KEY_MAX]) {
+    for (bool& key : down) key = false;
+}
+
+}  // namespace runtime::platform
