@@ -6,7 +6,6 @@
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/tick_clock.h"
-#include "app/timer_events.h"
 #include "app/window.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
@@ -30,7 +29,10 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, d
             continue;
         }
         double dt = 0.0;
-        if (!tickOfEvent(clock, queue, event, dt)) continue;
+        if (!clock.tickOf(event.any.timestamp, al_get_time(), dt,
+                          [queue] { al_flush_event_queue(queue); })) {
+            continue;
+        }
         al_get_keyboard_state(&keyboard);
         if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
         presentFrame(display);
