@@ -1,0 +1,63 @@
+#include "page_timer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <allegro5/allegro.h>
+#include <emscripten/eventloop.h>
+
+#include "core/tick_rate.h"
+
+namespace {
+
+const double kMillisecondsPerSecond = 1000.0;
+
+}  // namespace
+
+void PageTimer::start() {
+    stop();
+    waiting_.clear();
+    startTime_ = al_get_time();
+    raised_ = 0;
+    scheduleNext();
+}
+
+void PageTimer::stop() {
+    if (pending_) emscripten_clear_timeout(pending_);
+    pending_ = 0;
+}
+
+bool PageTimer::take(double& stamp) {
+    if (waiting_.empty()) return false;
+    stamp = waiting_.front();
+    waiting_.pop_front();
+    return true;
+}
+
+void PageTimer::dropWaiting() {
+    waiting_.clear();
+    const auto due = static_cast<int64_t>(std::floor((al_get_time() - startTime_) / kTickSeconds));
+    if (due > raised_) {
+        raised_ = due;
+        stop();
+        scheduleNext();
+    }
+}
+
+double PageTimer::dueTime(int64_t event) const {
+    return startTime_ + static_cast<double>(event) * kTickSeconds;
+}
+
+// Due times come from the start, so the timer keeps its rate however late
+// the browser calls back; a late call only raises the next event sooner.
+void PageTimer::scheduleNext() {
+    const double wait = std::max(0.0, dueTime(raised_ + 1) - al_get_time());
+    pending_ = emscripten_set_timeout(&PageTimer::raise, wait * kMillisecondsPerSecond, this);
+}
+
+void PageTimer::raise(void* timer) {
+    auto* self = static_cast<PageTimer*>(timer);
+    self->waiting_.push_back(al_get_time());
+    ++self->raised_;
+    self->scheduleNext();
+}
