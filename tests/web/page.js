@@ -119,6 +119,28 @@ const keyHold = (page, key) => ({
   up: () => page.keyboard.up(key),
 });
 
+// The full-screen button shows the court as large as the screen allows, its
+// shape kept and centred; leaving full screen brings the page back.
+async function checkFullScreen(page) {
+  await page.click('#full-screen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'court', { timeout: 10000 });
+  const shown = await page.$eval('#game', (c) => {
+    const box = c.getBoundingClientRect();
+    return { x: box.x, y: box.y, width: box.width, height: box.height,
+      screenWidth: window.innerWidth, screenHeight: window.innerHeight };
+  });
+  const fits = Math.abs(shown.width - Math.min(shown.screenWidth, shown.screenHeight * 1024 / 600)) < 2;
+  const centred = Math.abs(2 * shown.x + shown.width - shown.screenWidth) < 2 &&
+    Math.abs(2 * shown.y + shown.height - shown.screenHeight) < 2;
+  if (!fits || !centred || Math.abs(shown.width / shown.height - 1024 / 600) > 0.01) {
+    fail(`full screen shows the court at ${JSON.stringify(shown)}`);
+  }
+  ok(`full screen: the court at ${shown.width.toFixed(0)} x ${shown.height.toFixed(0)}, centred on ` +
+    `${shown.screenWidth} x ${shown.screenHeight}`);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+}
+
 async function checkNoScrolling(session) {
   const page = await openGame(session, { width: 800, height: 400 });
   await page.click('#game');
@@ -190,6 +212,7 @@ async function checkTouch(session) {
 withBrowser(pageDir, async (session) => {
   const page = await openGame(session, { width: 1100, height: 700 });
   await checkCourt(page);
+  await checkFullScreen(page);
   await page.click('#game');
   await checkRunning(page, 'KeyD', 'orange', 'left player');
   await checkRunning(page, 'ArrowRight', 'blue', 'right player');

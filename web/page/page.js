@@ -221,4 +221,13 @@ document.addEventListener('visibilitychange', () => {
 });
 
 againButton.addEventListener('click', newGame);
+
+// Full screen, where the browser allows it; the browser's own key leaves it.
+const fullScreenButton = document.getElementById('full-screen');
+if (document.fullscreenEnabled) {
+  fullScreenButton.hidden = false;
+  fullScreenButton.addEventListener('click', () => {
+    document.getElementById('court').requestFullscreen().then(() => canvas.focus(), () => {});
+  });
+}
 })();
