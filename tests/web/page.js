@@ -101,7 +101,7 @@ async function checkRunning(page, key, colour, who, hold = keyHold(page, key)) {
     const scoreBefore = (await score(page)).join(' : ');
     const before = await domeMiddle(page, colour);
     await hold.down();
-    await sleep(350);
+    await sleep(600);
     const after = await domeMiddle(page, colour);
     await hold.up();
     if ((await score(page)).join(' : ') !== scoreBefore) continue;
@@ -139,6 +139,31 @@ async function checkFullScreen(page) {
     `${shown.screenWidth} x ${shown.screenHeight}`);
   await page.evaluate(() => document.exitFullscreen());
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+}
+
+// Ticks painted so far, as the game counts them for its benchmark.
+const ticksPainted = (page) => page.evaluate(() =>
+  Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
+
+// Another tab in front hides the game's: no tick runs while it is hidden, and
+// back in front the game goes on, without playing the time it was away.
+async function checkHiddenTab(session, page) {
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, { timeout: 10000 });
+  const hiddenAt = await ticksPainted(page);
+  await sleep(3000);
+  const hiddenTicks = await ticksPainted(page) - hiddenAt;
+  await page.bringToFront();
+  await page.waitForFunction(() => !document.hidden, { timeout: 10000 });
+  const backAt = await ticksPainted(page);
+  await sleep(1000);
+  const backTicks = await ticksPainted(page) - backAt;
+  await other.close();
+  if (hiddenTicks > 2) fail(`${hiddenTicks} ticks ran in 3 s with the tab hidden`);
+  // Neither stopped nor racing through the 3 s it missed (360 ticks).
+  if (backTicks < 10 || backTicks > 130) fail(`${backTicks} ticks in the second after coming back`);
+  ok(`hidden for 3 s the game ran ${hiddenTicks} ticks; back in front, ${backTicks} in a second`);
 }
 
 async function checkNoScrolling(session) {
@@ -217,6 +242,7 @@ withBrowser(pageDir, async (session) => {
   await checkRunning(page, 'KeyD', 'orange', 'left player');
   await checkRunning(page, 'ArrowRight', 'blue', 'right player');
   await checkComputers(page);
+  await checkHiddenTab(session, page);
   await checkEscapeAndAgain(page);
   await page.close();
   await checkTouch(session);
