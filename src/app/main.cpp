@@ -29,9 +29,14 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, d
             continue;
         }
         double dt = 0.0;
-        if (!clock.tickOf(event.any.timestamp, al_get_time(), dt,
-                          [queue] { al_flush_event_queue(queue); })) {
-            continue;
+        switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
+            case TickClock::Use::DropWaiting:
+                al_flush_event_queue(queue);
+                continue;
+            case TickClock::Use::Resync:
+                continue;
+            case TickClock::Use::RunTick:
+                break;
         }
         al_get_keyboard_state(&keyboard);
         if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
