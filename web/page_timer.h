@@ -4,13 +4,13 @@
 #include <deque>
 
 // The page's 120 Hz timer. As the library's timer does on the desktop, it
-// raises an event when each period comes due, stamped with the clock's reading
-// at that moment; the page's animation frames then take the waiting events,
-// one tick each. The stamps carry the real moments, with their small
-// irregularity: ticks stamped at the exact due times would all be the same
-// length, and the game counts on tick lengths that vary a little (its freeze
-// countdown must pass below zero to unlock the computer switches, and key 3
-// takes a new colour from each tick's length).
+// raises an event when each period comes due, stamped a little after its due
+// time (at most half a millisecond, the clock's reading says how much); the
+// page's animation frames then take the waiting events, one tick each. The
+// stamps keep a timer's small irregularity: ticks stamped at the exact due
+// times would all be the same length, and the game counts on tick lengths
+// that vary a little (its freeze countdown must pass below zero to unlock the
+// computer switches, and key 3 takes a new colour from each tick's length).
 class PageTimer {
 public:
     PageTimer() = default;

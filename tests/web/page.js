@@ -141,6 +141,24 @@ async function checkFullScreen(page) {
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
 }
 
+// Key 3 paints the court one plain colour taken from the tick's length, so
+// held it shows a new colour on most ticks: tick lengths vary a little, as a
+// real timer's do. (Once the background settles under one colour, the same
+// pixel would read the same on every frame.)
+async function checkKeyThree(page) {
+  await page.keyboard.down('Digit3');
+  await sleep(1500);
+  const colours = new Set();
+  for (let frame = 0; frame < 12; ++frame) {
+    colours.add((await page.evaluate(() => window.pixelAt(100, 150))).join(','));
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  }
+  await page.keyboard.up('Digit3');
+  await holdKey(page, 'Digit4', 100);  // the court's picture back
+  if (colours.size < 3) fail(`key 3 held: ${colours.size} colours over 12 frames (${[...colours].join(' ')})`);
+  ok(`key 3 held: ${colours.size} colours over 12 frames`);
+}
+
 // Ticks painted so far, as the game counts them for its benchmark.
 const ticksPainted = (page) => page.evaluate(() =>
   Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
@@ -242,6 +260,7 @@ withBrowser(pageDir, async (session) => {
   await checkRunning(page, 'KeyD', 'orange', 'left player');
   await checkRunning(page, 'ArrowRight', 'blue', 'right player');
   await checkComputers(page);
+  await checkKeyThree(page);
   await checkHiddenTab(session, page);
   await checkEscapeAndAgain(page);
   await page.close();
