@@ -1,7 +1,7 @@
 // The game in a web page. The page calls in at each of its animation frames:
 // every timer event raised since the last call is one tick, as in the desktop
-// game's loop, and the frame is shown once per call. Escape
-// ends the game as on the desktop; the page may then start a fresh one.
+// game's loop, and the frame is shown once per call. Escape ends the game as
+// on the desktop; the page may then start a fresh one.
 #include <cstdint>
 #include <memory>
 
