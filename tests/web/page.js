@@ -35,6 +35,20 @@ const IN_PAGE = `
   };
 `;
 
+// Ticks painted so far, as the game counts them for its benchmark.
+const ticksPainted = (page) => page.evaluate(() =>
+  Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
+
+// Waits for `ticks` ticks of game time (120 a second): on a loaded machine the
+// game runs behind real time and drops what it cannot catch up, so waits that
+// the game's rules set (a freeze, a run) are counted in its ticks. Gives up
+// after wallSeconds.
+async function waitTicks(page, ticks, wallSeconds = 60) {
+  const start = await ticksPainted(page);
+  const deadline = Date.now() + wallSeconds * 1000;
+  while (await ticksPainted(page) - start < ticks && Date.now() < deadline) await sleep(50);
+}
+
 async function openGame(session, viewport) {
   const page = session.watch(await session.browser.newPage());
   if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
@@ -101,7 +115,7 @@ async function checkRunning(page, key, colour, who, hold = keyHold(page, key)) {
     const scoreBefore = (await score(page)).join(' : ');
     const before = await domeMiddle(page, colour);
     await hold.down();
-    await sleep(600);
+    await waitTicks(page, 60);  // half a second of play
     const after = await domeMiddle(page, colour);
     await hold.up();
     if ((await score(page)).join(' : ') !== scoreBefore) continue;
@@ -159,10 +173,6 @@ async function checkKeyThree(page) {
   ok(`key 3 held: ${colours.size} colours over 12 frames`);
 }
 
-// Ticks painted so far, as the game counts them for its benchmark.
-const ticksPainted = (page) => page.evaluate(() =>
-  Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
-
 // Another tab in front hides the game's: no tick runs while it is hidden, and
 // back in front the game goes on, without playing the time it was away.
 async function checkHiddenTab(session, page) {
@@ -202,7 +212,7 @@ async function handToComputer(page, key, side) {
   const plays = `the computer plays the ${side} side`;
   for (let tap = 1; tap <= 5; ++tap) {
     await holdKey(page, key, 100);
-    await sleep(500);
+    await waitTicks(page, 45);  // past the switch's quarter-second freeze
     if ((await courtLabel(page)).includes(plays)) return;
   }
   fail(`${key}: "${await courtLabel(page)}" after 5 taps`);
@@ -213,14 +223,18 @@ async function checkComputers(page) {
   await handToComputer(page, 'Digit0', 'right');
   const start = await score(page);
   ok(`9 and 0 hand both sides to the computer at ${start.join(' : ')}`);
-  const deadline = Date.now() + 30000;
+  // Within 30 s of game time, however slowly it passes here.
+  const startTick = await ticksPainted(page);
+  const deadline = Date.now() + 180000;
   let now = start;
-  while (Date.now() < deadline) {
+  while (Date.now() < deadline && await ticksPainted(page) - startTick < 30 * 120) {
     await sleep(250);
     now = await score(page);
     if (now[0] !== start[0] || now[1] !== start[1]) break;
   }
-  if (now[0] === start[0] && now[1] === start[1]) fail(`the score stayed ${start.join(' : ')} for 30 s`);
+  if (now[0] === start[0] && now[1] === start[1]) {
+    fail(`the score stayed ${start.join(' : ')} for ${(await ticksPainted(page) - startTick) / 120} s of play`);
+  }
   ok(`the computers play: the score went ${start.join(' : ')} -> ${now.join(' : ')}`);
 }
 
