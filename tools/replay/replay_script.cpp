@@ -115,9 +115,16 @@ void TraceFormatter::appendNumber(std::string& out, double value) {
     if (!known.valid || known.bits != bits) {
         // As printf's %.17g writes it: 17 significant digits read back as the
         // same double.
+#ifdef __cpp_lib_to_chars
         const std::to_chars_result written = std::to_chars(
             known.text, known.text + sizeof known.text, value, std::chars_format::general, 17);
         known.length = static_cast<std::size_t>(written.ptr - known.text);
+#else
+        // A standard library that cannot write doubles yet (Emscripten's):
+        // printf itself, the same digits at a slower pace.
+        const int written = std::snprintf(known.text, sizeof known.text, "%.17g", value);
+        known.length = static_cast<std::size_t>(written);
+#endif
         known.bits = bits;
         known.valid = true;
     }

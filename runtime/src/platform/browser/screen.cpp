@@ -1,0 +1,63 @@
+#include <emscripten.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/platform.h"
+
+// In a web page the screen is the page's canvas, and the keys held are those
+// the page reports. The page's script provides Module.showFrame, which puts
+// R, G, B, A bytes on its canvas.
+namespace runtime::platform {
+namespace {
+
+const size_t kBytesPerPixel = 4;
+const size_t kAlphaByte = 3;  // of R, G, B, A in memory
+const uint8_t kOpaque = 255;
+
+bool keysHeld[ALLEGRO_KEY_MAX];
+
+// A window ignores a frame's alpha, but a page's canvas would let the page show
+// through where the frame is translucent: the page gets an opaque copy.
+std::vector<uint8_t> opaqueFrame;
+
+EM_JS(void, putFrameOnPage, (const uint8_t* pixels, int width, int height), {
+    Module.showFrame(pixels, width, height);
+});
+
+EM_JS(void, setPageTitle, (const char* title), { document.title = UTF8ToString(title); });
+
+}  // namespace
+
+bool openScreen(int, int) { return true; }
+
+void setScreenTitle(const char* title) { setPageTitle(title); }
+
+void showFrame(const uint8_t* pixels, int width, int height, int pitch) {
+    const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
+    opaqueFrame.resize(rowBytes * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(opaqueFrame.data() + y * rowBytes, pixels + static_cast<size_t>(y) * pitch,
+                    rowBytes);
+    }
+    for (size_t i = kAlphaByte; i < opaqueFrame.size(); i += kBytesPerPixel) opaqueFrame[i] = kOpaque;
+    putFrameOnPage(opaqueFrame.data(), width, height);
+}
+
+void readKeys(bool (&down)[ALLEGRO_KEY_MAX]) { std::memcpy(down, keysHeld, sizeof keysHeld); }
+
+}  // namespace runtime::platform
+
+// What the page reports. Codes outside the keyboard's range are ignored,
+// whatever the page sends.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void browser_set_key(int keyCode, int down) {
+    if (keyCode > 0 && keyCode < ALLEGRO_KEY_MAX) runtime::platform::keysHeld[keyCode] = down != 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void browser_release_keys() {
+    std::memset(runtime::platform::keysHeld, 0, sizeof runtime::platform::keysHeld);
+}
+
+}  // extern "C"

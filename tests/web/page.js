@@ -1,0 +1,291 @@
+// The game's web page as a player meets it, in headless Chromium: the court,
+// the keys, the computer players, Escape and "Play again", a touch button,
+// and the arrows that must not scroll; no console error and no failed request
+// throughout.
+//   node page.js WEB_BUILD_DIR
+'use strict';
+const path = require('path');
+const { sleep, withBrowser } = require('../../web/chromium');
+
+function fail(message) {
+  console.log(`FAIL: ${message}`);
+  process.exitCode = 1;
+  throw new Error(message);
+}
+
+const ok = (message) => console.log(`ok: ${message}`);
+
+const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
+const FLOOR_ROW = 595;  // a row through both domes, just above the floor
+
+// In the page: the canvas's pixel colour, and the middle column of the pixels
+// of a dome's colour along a row.
+const IN_PAGE = `
+  window.pixelAt = (x, y) => Array.from(
+    document.getElementById('game').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
+  window.isOrange = ([r, g, b]) => r >= 150 && r - g >= 50 && g - b >= 20;
+  window.isBlue = ([r, g, b]) => b >= 150 && b - g >= 50 && g - r >= 20;
+  window.domeMiddle = (test, row) => {
+    const data = document.getElementById('game').getContext('2d').getImageData(0, row, 1024, 1).data;
+    const columns = [];
+    for (let x = 0; x < 1024; ++x) {
+      if (test([data[4 * x], data[4 * x + 1], data[4 * x + 2]])) columns.push(x);
+    }
+    return columns.length ? columns.reduce((a, b) => a + b) / columns.length : -1;
+  };
+`;
+
+// Ticks painted so far, as the game counts them for its benchmark.
+const ticksPainted = (page) => page.evaluate(() =>
+  Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
+
+// Waits for `ticks` ticks of game time (120 a second): on a loaded machine the
+// game runs behind real time and drops what it cannot catch up, so waits that
+// the game's rules set (a freeze, a run) are counted in its ticks. Gives up
+// after wallSeconds.
+async function waitTicks(page, ticks, wallSeconds = 60) {
+  const start = await ticksPainted(page);
+  const deadline = Date.now() + wallSeconds * 1000;
+  while (await ticksPainted(page) - start < ticks && Date.now() < deadline) await sleep(50);
+}
+
+async function openGame(session, viewport) {
+  const page = session.watch(await session.browser.newPage());
+  if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
+  await page.goto(session.url);
+  await page.waitForFunction(() => /score \d+ : \d+/.test(
+    document.getElementById('game').getAttribute('aria-label')), { timeout: 60000 });
+  await page.evaluate(IN_PAGE);
+  await sleep(1000);  // the court drawn over a few frames
+  return page;
+}
+
+async function score(page) {
+  const label = await page.$eval('#game', (canvas) => canvas.getAttribute('aria-label'));
+  const match = /score (\d+) : (\d+)/.exec(label);
+  if (!match) fail(`the court's label "${label}" gives no score`);
+  return [Number(match[1]), Number(match[2])];
+}
+
+async function holdKey(page, key, ms) {
+  await page.keyboard.down(key);
+  await sleep(ms);
+  await page.keyboard.up(key);
+}
+
+const domeMiddle = (page, colour) =>
+  page.evaluate((c, row) => window.domeMiddle(c === 'orange' ? window.isOrange : window.isBlue, row),
+    colour, FLOOR_ROW);
+
+async function checkCourt(page) {
+  const size = await page.$eval('#game', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
+  if (size[0] !== 1024 || size[1] !== 600) fail(`the canvas is ${size[0]} x ${size[1]}`);
+  if (Math.abs(size[2] / size[3] - 1024 / 600) > 0.01) fail(`shown ${size[2]} x ${size[3]}: shape lost`);
+  ok(`the canvas is 1024 x 600, shown at ${size[2]} x ${size[3]}`);
+
+  const net = await page.evaluate(() => {
+    let pale = 0;
+    for (let y = 545; y < 600; y += 2) {
+      for (let x = 497; x < 528; x += 2) {
+        const [r, g, b] = window.pixelAt(x, y);
+        if (r >= 200 && g >= 200 && b >= 110 && r - b >= 25) ++pale;
+      }
+    }
+    return pale;
+  });
+  if (net < 40) fail(`only ${net} pale yellow pixels where the net stands`);
+  ok(`the net shows pale yellow (${net} sampled pixels)`);
+
+  const left = await page.evaluate(() => window.pixelAt(256, 590));
+  const right = await page.evaluate(() => window.pixelAt(768, 590));
+  if (!await page.evaluate((p) => window.isOrange(p), left)) fail(`left dome is (${left}), not orange`);
+  if (!await page.evaluate((p) => window.isBlue(p), right)) fail(`right dome is (${right}), not blue`);
+  ok(`the left dome is orange (${left}), the right one blue (${right})`);
+}
+
+const WALL_ROOM = 1024 - 60 - 60;  // a dome's middle right of this is near the right wall
+const RUN_LEFT = { KeyD: 'KeyA', ArrowRight: 'ArrowLeft' };
+
+// Play freezes a quarter second after a point, so an attempt during which the
+// score changed is tried again, from further left if the player is near the
+// wall by then. hold = { down(), up() } presses and lets go.
+async function checkRunning(page, key, colour, who, hold = keyHold(page, key)) {
+  for (let attempt = 1; attempt <= 3; ++attempt) {
+    if (await domeMiddle(page, colour) > WALL_ROOM) await holdKey(page, RUN_LEFT[key], 400);
+    const scoreBefore = (await score(page)).join(' : ');
+    const before = await domeMiddle(page, colour);
+    await hold.down();
+    await waitTicks(page, 60);  // half a second of play
+    const after = await domeMiddle(page, colour);
+    await hold.up();
+    if ((await score(page)).join(' : ') !== scoreBefore) continue;
+    if (before < 0 || after < 0) fail(`${who}: no ${colour} dome along row ${FLOOR_ROW}`);
+    if (!(after - before > 20)) fail(`${who}, ${hold.name} held: dome from x ${before} to ${after}`);
+    ok(`${hold.name} held moves the ${who} right, x ${before.toFixed(0)} -> ${after.toFixed(0)}`);
+    return;
+  }
+  fail(`${who}: a point was scored during each of 3 tries of ${hold.name}`);
+}
+
+const keyHold = (page, key) => ({
+  name: key,
+  down: () => page.keyboard.down(key),
+  up: () => page.keyboard.up(key),
+});
+
+// The full-screen button shows the court as large as the screen allows, its
+// shape kept and centred; leaving full screen brings the page back.
+async function checkFullScreen(page) {
+  await page.click('#full-screen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'court', { timeout: 10000 });
+  const shown = await page.$eval('#game', (c) => {
+    const box = c.getBoundingClientRect();
+    return { x: box.x, y: box.y, width: box.width, height: box.height,
+      screenWidth: window.innerWidth, screenHeight: window.innerHeight };
+  });
+  const fits = Math.abs(shown.width - Math.min(shown.screenWidth, shown.screenHeight * 1024 / 600)) < 2;
+  const centred = Math.abs(2 * shown.x + shown.width - shown.screenWidth) < 2 &&
+    Math.abs(2 * shown.y + shown.height - shown.screenHeight) < 2;
+  if (!fits || !centred || Math.abs(shown.width / shown.height - 1024 / 600) > 0.01) {
+    fail(`full screen shows the court at ${JSON.stringify(shown)}`);
+  }
+  ok(`full screen: the court at ${shown.width.toFixed(0)} x ${shown.height.toFixed(0)}, centred on ` +
+    `${shown.screenWidth} x ${shown.screenHeight}`);
+  await page.evaluate(() => document.exitFullscreen());
+  await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
+}
+
+// Key 3 paints the court one plain colour taken from the tick's length, so
+// held it shows a new colour on most ticks: tick lengths vary a little, as a
+// real timer's do. (Once the background settles under one colour, the same
+// pixel would read the same on every frame.)
+async function checkKeyThree(page) {
+  await page.keyboard.down('Digit3');
+  await sleep(1500);
+  const colours = new Set();
+  for (let frame = 0; frame < 12; ++frame) {
+    colours.add((await page.evaluate(() => window.pixelAt(100, 150))).join(','));
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+  }
+  await page.keyboard.up('Digit3');
+  await holdKey(page, 'Digit4', 100);  // the court's picture back
+  if (colours.size < 3) fail(`key 3 held: ${colours.size} colours over 12 frames (${[...colours].join(' ')})`);
+  ok(`key 3 held: ${colours.size} colours over 12 frames`);
+}
+
+// Another tab in front hides the game's: no tick runs while it is hidden, and
+// back in front the game goes on, without playing the time it was away.
+async function checkHiddenTab(session, page) {
+  const other = await session.browser.newPage();
+  await other.bringToFront();
+  await page.waitForFunction(() => document.hidden, { timeout: 10000 });
+  const hiddenAt = await ticksPainted(page);
+  await sleep(3000);
+  const hiddenTicks = await ticksPainted(page) - hiddenAt;
+  await page.bringToFront();
+  await page.waitForFunction(() => !document.hidden, { timeout: 10000 });
+  const backAt = await ticksPainted(page);
+  await sleep(1000);
+  const firstSecond = await ticksPainted(page) - backAt;
+  await waitTicks(page, 60, 30);
+  const resumed = await ticksPainted(page) - backAt;
+  await other.close();
+  if (hiddenTicks > 2) fail(`${hiddenTicks} ticks ran in 3 s with the tab hidden`);
+  // Not racing through the 3 s it missed (360 ticks), and going on.
+  if (firstSecond > 130) fail(`${firstSecond} ticks in the second after coming back`);
+  if (resumed < 60) fail(`only ${resumed} ticks in 30 s after coming back`);
+  ok(`hidden for 3 s the game ran ${hiddenTicks} ticks; back in front, ${firstSecond} in the first second`);
+}
+
+async function checkNoScrolling(session) {
+  const page = await openGame(session, { width: 800, height: 400 });
+  await page.click('#game');
+  for (const key of ['ArrowDown', 'Space', 'ArrowUp', 'PageDown']) await holdKey(page, key, 80);
+  const scrolled = await page.evaluate(() => window.scrollY);
+  if (scrolled !== 0) fail(`the arrows and space scrolled the page to ${scrolled}`);
+  ok('with the game in focus, the arrows and space leave the page where it was');
+  await page.close();
+}
+
+const courtLabel = (page) => page.$eval('#game', (canvas) => canvas.getAttribute('aria-label'));
+
+// A switch is locked while play is frozen (a quarter second after a switch or
+// a point), so a tap that found it locked is tapped again.
+async function handToComputer(page, key, side) {
+  const plays = `the computer plays the ${side} side`;
+  for (let tap = 1; tap <= 5; ++tap) {
+    await holdKey(page, key, 100);
+    await waitTicks(page, 45);  // past the switch's quarter-second freeze
+    if ((await courtLabel(page)).includes(plays)) return;
+  }
+  fail(`${key}: "${await courtLabel(page)}" after 5 taps`);
+}
+
+async function checkComputers(page) {
+  await handToComputer(page, 'Digit9', 'left');
+  await handToComputer(page, 'Digit0', 'right');
+  const start = await score(page);
+  ok(`9 and 0 hand both sides to the computer at ${start.join(' : ')}`);
+  // Within 30 s of game time, however slowly it passes here.
+  const startTick = await ticksPainted(page);
+  const deadline = Date.now() + 180000;
+  let now = start;
+  while (Date.now() < deadline && await ticksPainted(page) - startTick < 30 * 120) {
+    await sleep(250);
+    now = await score(page);
+    if (now[0] !== start[0] || now[1] !== start[1]) break;
+  }
+  if (now[0] === start[0] && now[1] === start[1]) {
+    fail(`the score stayed ${start.join(' : ')} for ${(await ticksPainted(page) - startTick) / 120} s of play`);
+  }
+  ok(`the computers play: the score went ${start.join(' : ')} -> ${now.join(' : ')}`);
+}
+
+async function checkEscapeAndAgain(page) {
+  await holdKey(page, 'Escape', 100);
+  await page.waitForSelector('#over:not([hidden])', { timeout: 10000 });
+  const label = await page.$eval('#again', (b) => b.textContent);
+  if (label !== 'Play again') fail(`the button after Escape reads "${label}"`);
+  ok('Escape ends the game and the page offers "Play again"');
+  await page.click('#again');
+  await sleep(300);
+  const fresh = await score(page);
+  if (fresh[0] !== 0 || fresh[1] !== 0) fail(`"Play again" starts at ${fresh.join(' : ')}`);
+  if (!await page.$eval('#over', (o) => o.hidden)) fail('"Play again" left the notice up');
+  await checkRunning(page, 'KeyD', 'orange', 'left player (after "Play again")');
+  ok('"Play again" starts a fresh game at 0 : 0');
+}
+
+async function checkTouch(session) {
+  const page = await openGame(session, { width: 1024, height: 700, hasTouch: true, isMobile: true });
+  const button = await page.$('.touch.left button[data-key="4"]');
+  const box = button && await button.boundingBox();
+  if (!box) fail('no touch button for the left player running right');
+  await checkRunning(page, 'KeyD', 'orange', 'left player', {
+    name: "a touch on the left player's run-right button",
+    down: () => page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2),
+    up: () => page.touchscreen.touchEnd(),
+  });
+  await page.close();
+}
+
+withBrowser(pageDir, async (session) => {
+  const page = await openGame(session, { width: 1100, height: 700 });
+  await checkCourt(page);
+  await checkFullScreen(page);
+  await page.click('#game');
+  await checkRunning(page, 'KeyD', 'orange', 'left player');
+  await checkRunning(page, 'ArrowRight', 'blue', 'right player');
+  await checkComputers(page);
+  await checkKeyThree(page);
+  await checkHiddenTab(session, page);
+  await checkEscapeAndAgain(page);
+  await page.close();
+  await checkTouch(session);
+  await checkNoScrolling(session);
+  if (session.problems.length) fail(`the page reported:\n  ${session.problems.join('\n  ')}`);
+  ok('no console error and no failed request');
+}).catch((error) => {
+  if (!process.exitCode) console.log(`FAIL: ${error.stack || error}`);
+  process.exitCode = 1;
+});

@@ -1,0 +1,233 @@
+// The page around the game: it feeds the game the keys and touches it sees,
+// calls it at every animation frame and shows the frames it hands back.
+(() => {
+'use strict';
+
+// The game's key codes, by the keyboard's physical keys.
+const KEY_CODES = {
+  KeyA: 1, KeyD: 4, KeyW: 23,
+  ArrowLeft: 82, ArrowRight: 83, ArrowUp: 84,
+  Digit1: 28, Digit2: 29, Digit3: 30, Digit4: 31,
+  Digit9: 36, Digit0: 27,
+  Escape: 59,
+};
+// Keys that would scroll the page while the game has focus.
+const SCROLLING_KEYS = new Set(['Space', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight',
+  'PageUp', 'PageDown', 'Home', 'End']);
+
+const canvas = document.getElementById('game');
+const context = canvas.getContext('2d');
+const statusLine = document.getElementById('status');
+const gameOver = document.getElementById('over');
+const againButton = document.getElementById('again');
+
+// The game's module (volley.js, loaded next) finds its settings here.
+const Module = {
+  print: (text) => console.log(text),
+  printErr: (text) => console.error(text),
+  onRuntimeInitialized() {
+    statusLine.hidden = true;
+    newGame();
+  },
+  onAbort() {
+    showProblem('The game stopped: the browser console tells why.');
+  },
+  // Called by the game with the frame's opaque R, G, B, A bytes.
+  showFrame(pixels, width, height) {
+    const bytes = new Uint8ClampedArray(Module.HEAPU8.buffer, pixels, width * height * 4);
+    context.putImageData(new ImageData(bytes, width, height), 0, 0);
+    if (!firstFrameShown) {
+      firstFrameShown = true;
+      performance.mark('volley-first-frame');  // for the benchmark's load time
+    }
+  },
+};
+globalThis.Module = Module;
+
+let playing = false;
+let firstFrameShown = false;
+let frameRequest = 0;
+let shownScore = '';
+let shownDescription = '';
+
+// The game reads the keys at each tick; a key pressed and let go between two
+// animation frames is still held for the ticks of the next one.
+const held = new Map();           // game code -> how many keys or fingers hold it
+const unseenPresses = new Set();  // pressed since the last frame
+const lateReleases = new Set();   // let go before any frame saw them
+
+function press(code) {
+  held.set(code, (held.get(code) || 0) + 1);
+  unseenPresses.add(code);
+  Module._browser_set_key(code, 1);
+}
+
+function release(code) {
+  const count = (held.get(code) || 0) - 1;
+  if (count > 0) {
+    held.set(code, count);
+    return;
+  }
+  held.delete(code);
+  if (unseenPresses.has(code)) lateReleases.add(code);
+  else Module._browser_set_key(code, 0);
+}
+
+function releaseAll() {
+  held.clear();
+  unseenPresses.clear();
+  lateReleases.clear();
+  for (const button of document.querySelectorAll('.touch button.held')) {
+    button.classList.remove('held');
+  }
+  touches.clear();
+  if (Module._browser_release_keys) Module._browser_release_keys();
+}
+
+// The court described in words: the score and who plays each side.
+function describeCourt() {
+  const score = `${Module._volley_score(0)} : ${Module._volley_score(1)}`;
+  const computers = ['left', 'right'].filter((side, i) => Module._volley_computer_plays(i) === 1);
+  const description = `score ${score}` +
+    computers.map((side) => `, the computer plays the ${side} side`).join('');
+  if (description === shownDescription) return;
+  shownScore = score;
+  shownDescription = description;
+  canvas.setAttribute('aria-label', `Volley court, ${description}`);
+}
+
+function onAnimationFrame() {
+  frameRequest = 0;
+  if (!playing) return;
+  const stillPlaying = Module._volley_frame();
+  unseenPresses.clear();
+  for (const code of lateReleases) Module._browser_set_key(code, 0);
+  lateReleases.clear();
+  if (!stillPlaying) {
+    endGame();
+    return;
+  }
+  describeCourt();
+  requestFrame();
+}
+
+function requestFrame() {
+  if (playing && !frameRequest && !document.hidden) {
+    frameRequest = requestAnimationFrame(onAnimationFrame);
+  }
+}
+
+function stopFrames() {
+  if (frameRequest) cancelAnimationFrame(frameRequest);
+  frameRequest = 0;
+}
+
+function newGame() {
+  releaseAll();
+  shownScore = '';
+  shownDescription = '';
+  if (!Module._volley_new_game()) {
+    showProblem('The game could not start: the browser console tells why.');
+    return;
+  }
+  gameOver.hidden = true;
+  playing = true;
+  describeCourt();
+  canvas.focus();
+  requestFrame();
+}
+
+function endGame() {
+  playing = false;
+  stopFrames();
+  releaseAll();
+  canvas.setAttribute('aria-label', `Volley court, game over at ${shownScore}`);
+  gameOver.hidden = false;
+  againButton.focus();
+}
+
+function showProblem(text) {
+  playing = false;
+  stopFrames();
+  statusLine.textContent = text;
+  statusLine.hidden = false;
+}
+
+// Keyboard. Keys typed into a button (Enter, Space) stay the button's.
+function onKey(event, down) {
+  if (event.target instanceof HTMLButtonElement && !(event.code in KEY_CODES)) return;
+  const code = KEY_CODES[event.code];
+  if (code === undefined && !SCROLLING_KEYS.has(event.code)) return;
+  event.preventDefault();
+  if (!playing) return;
+  if (document.activeElement !== canvas) canvas.focus();
+  if (code === undefined || (down && event.repeat)) return;
+  if (down) {
+    if (!keysDown.has(event.code)) {
+      keysDown.add(event.code);
+      press(code);
+    }
+  } else if (keysDown.delete(event.code)) {
+    release(code);
+  }
+}
+const keysDown = new Set();  // the keyboard's keys held, so each counts once
+window.addEventListener('keydown', (event) => onKey(event, true));
+window.addEventListener('keyup', (event) => onKey(event, false));
+canvas.addEventListener('pointerdown', () => canvas.focus());
+
+// A key let go while the page had no focus sends no key-up: let go of all.
+window.addEventListener('blur', () => { keysDown.clear(); releaseAll(); });
+
+// Touch buttons: each finger holds its button's key until it lifts.
+const touches = new Map();  // pointer id -> button
+for (const button of document.querySelectorAll('.touch button')) {
+  const code = Number(button.dataset.key);
+  button.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    if (!playing || touches.has(event.pointerId)) return;
+    button.setPointerCapture(event.pointerId);
+    touches.set(event.pointerId, button);
+    button.classList.add('held');
+    press(code);
+  });
+  const lift = (event) => {
+    if (touches.get(event.pointerId) !== button) return;
+    touches.delete(event.pointerId);
+    if (![...touches.values()].includes(button)) button.classList.remove('held');
+    release(code);
+  };
+  button.addEventListener('pointerup', lift);
+  button.addEventListener('pointercancel', lift);
+  button.addEventListener('lostpointercapture', lift);
+  button.addEventListener('contextmenu', (event) => event.preventDefault());
+}
+window.addEventListener('pointerdown', (event) => {
+  if (event.pointerType === 'touch') document.body.classList.add('touched');
+}, { capture: true });
+
+// A hidden tab runs no ticks; back in view, play goes on where it was.
+document.addEventListener('visibilitychange', () => {
+  if (!playing) return;
+  if (document.hidden) {
+    stopFrames();
+    Module._volley_pause();
+    keysDown.clear();
+    releaseAll();
+  } else {
+    Module._volley_resume();
+    requestFrame();
+  }
+});
+
+againButton.addEventListener('click', newGame);
+
+// Full screen, where the browser allows it; the browser's own key leaves it.
+const fullScreenButton = document.getElementById('full-screen');
+if (document.fullscreenEnabled) {
+  fullScreenButton.hidden = false;
+  fullScreenButton.addEventListener('click', () => {
+    document.getElementById('court').requestFullscreen().then(() => canvas.focus(), () => {});
+  });
+}
+})();
