@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # F11 puts the game full screen on a 1280 x 800 screen: the court scaled by
 # 1.25 to 1280 x 750, centred between two black bars 25 rows high. Alt+Enter
-# brings the 1024 x 600 window back, showing the court unscaled again.
+# brings the 1024 x 600 window back, showing the court unscaled again, and a
+# window resized to 800 x 600 shows it at 800 x 469 between bars.
 set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
 source "$(dirname "$0")/lib/xvfb.bash"
@@ -87,6 +88,17 @@ sleep 1
 SHOT_WINDOW=$window screenshot "$WORK_DIR/window.png"
 check_domes "$WORK_DIR/window.png" 256 768 590 "in the window again"
 check_net_shows "$WORK_DIR/window.png"
+
+timeout 5 xdotool windowsize "$window" 800 600 || fail "xdotool cannot resize the window"
+window_size_becomes 800x600
+sleep 1
+SHOT_WINDOW=$window screenshot "$WORK_DIR/resized.png"
+for bar in 800x65+0+0 800x65+0+535; do
+    level=$(brightest "$WORK_DIR/resized.png" "$bar")
+    (( level == 0 )) || fail "resized to 800 x 600: the bar at $bar is not black (brightest channel $level)"
+done
+# Scaled by 800 / 1024: the domes' row 590 shows at 65 + 461 = 526.
+check_domes "$WORK_DIR/resized.png" 200 600 526 "resized to 800 x 600, black bars on rows 0-64 and 535-599"
 
 timeout 5 xdotool keydown Escape
 wait_game_exit 10
