@@ -5,6 +5,9 @@
 
 #include <allegro5/allegro.h>
 
+#include "app/full_screen.h"
+#include "app/gamepads.h"
+#include "app/joysticks.h"
 #include "app/standard_streams.h"
 #include "app/startup.h"
 #include "app/tick.h"
@@ -27,7 +30,12 @@ void printHelp() {
                 "  2 / 1            while held: shorter / longer trails\n"
                 "  3                a plain background\n"
                 "  4                the court's picture again\n"
-                "  Escape           quit\n",
+                "  F11, Alt+Enter   full screen, or back to the window\n"
+                "  Escape           quit\n"
+                "Gamepads: the first plays the left player, the second the right.\n"
+                "  stick, direction pad   run; up to jump\n"
+                "  bottom face button     jump\n"
+                "  right face button      hand that side to the computer, or take it back\n",
                 kProgram);
 }
 
@@ -47,24 +55,71 @@ bool answeredCommandLine(int argc, char** argv) {
     return false;
 }
 
-// Runs ticks until Escape. Every timer event is one whole tick, never merged
-// with another, and dt is the spacing of the events' timestamps; only events
-// left waiting while the process did not run (or could not keep up) are dropped.
-void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, double startTime) {
+// What the shell keeps besides the world from tick to tick.
+struct Shell {
+    ALLEGRO_DISPLAY* display = nullptr;
+    ALLEGRO_EVENT_QUEUE* queue = nullptr;
+    Gamepads pads;
+    bool fullScreen = false;
+    FullScreenKeys fullScreenKeys;
+};
+
+enum class EventEnd { Continue, Quit };
+
+// Every event but the timer's: the close button ends the game as Escape does,
+// a resized window is taken in, and a gamepad plugged or unplugged is seated
+// at once.
+EventEnd handleEvent(Shell& shell, const ALLEGRO_EVENT& event) {
+    switch (event.type) {
+        case ALLEGRO_EVENT_DISPLAY_CLOSE:
+            return EventEnd::Quit;
+        case ALLEGRO_EVENT_DISPLAY_RESIZE:
+            al_acknowledge_resize(shell.display);
+            break;
+        case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
+            shell.pads.seat(connectedPads());
+            break;
+        default:
+            break;
+    }
+    return EventEnd::Continue;
+}
+
+// Drops the ticks waiting in the queue, but not what else waits there.
+EventEnd dropWaitingTicks(Shell& shell) {
+    ALLEGRO_EVENT event;
+    while (al_get_next_event(shell.queue, &event)) {
+        if (event.type != ALLEGRO_EVENT_TIMER && handleEvent(shell, event) == EventEnd::Quit) {
+            return EventEnd::Quit;
+        }
+    }
+    return EventEnd::Continue;
+}
+
+// Runs ticks until Escape or the close button. Every timer event is one whole
+// tick, never merged with another, and dt is the spacing of the events'
+// timestamps; only ticks left waiting while the process did not run (or could
+// not keep up) are dropped.
+void runLoop(Game& game, Shell& shell, double startTime) {
     TickClock clock(startTime);
     KeyList keyList;
     ALLEGRO_KEYBOARD_STATE keyboard;
-    const KeyDown keyDown = [&keyboard](int code) { return al_key_down(&keyboard, code); };
+    const KeyDown keyboardDown = [&keyboard](int code) { return al_key_down(&keyboard, code); };
+    const KeyDown keyDown = keyboardOrPads(keyboardDown, shell.pads);
     for (;;) {
         ALLEGRO_EVENT event;
-        if (!al_get_next_event(queue, &event)) {
+        if (!al_get_next_event(shell.queue, &event)) {
             al_rest(0.0);
+            continue;
+        }
+        if (event.type != ALLEGRO_EVENT_TIMER) {
+            if (handleEvent(shell, event) == EventEnd::Quit) return;
             continue;
         }
         double dt = 0.0;
         switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
             case TickClock::Use::DropWaiting:
-                al_flush_event_queue(queue);
+                if (dropWaitingTicks(shell) == EventEnd::Quit) return;
                 continue;
             case TickClock::Use::Resync:
                 continue;
@@ -72,8 +127,12 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, d
                 break;
         }
         al_get_keyboard_state(&keyboard);
+        shell.pads.sample(readPad);
         if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
-        presentFrame(display);
+        presentFrame(shell.display);
+        if (shell.fullScreenKeys.pressed(keyboardDown)) {
+            shell.fullScreen = switchFullScreen(shell.display, shell.fullScreen);
+        }
         al_rest(0.0);
     }
 }
@@ -100,12 +159,17 @@ int main(int argc, char** argv) {
         reportStartupFailure(kProgram, "create the event queue");
         return EXIT_FAILURE;
     }
+    Shell shell;
+    shell.display = stage.display;
+    shell.queue = queue;
+    al_register_event_source(queue, al_get_display_event_source(stage.display));
+    if (startGamepads(queue, kProgram)) shell.pads.seat(connectedPads());
     al_register_event_source(queue, al_get_timer_event_source(timer));
     al_start_timer(timer);
     const double startTime = al_get_time();
     drawing::setOpaqueWhite();
 
-    runLoop(*stage.game, stage.display, queue, startTime);
+    runLoop(*stage.game, shell, startTime);
     // The library's exit handler releases the display, the timer and the queue.
     return EXIT_SUCCESS;
 }

@@ -1,5 +1,6 @@
 #include "app/window.h"
 
+#include "app/full_screen.h"
 #include "core/court.h"
 #include "drawing/frame_canvas.h"
 #include "drawing/target_scope.h"
@@ -13,16 +14,32 @@ const char* const kWindowTitle = "Volley";
 ALLEGRO_DISPLAY* openGameWindow() {
     // A flip that waits for a 60 Hz monitor would let only half the ticks through.
     al_set_new_display_option(ALLEGRO_VSYNC, 2, ALLEGRO_SUGGEST);
+    al_set_new_display_flags(ALLEGRO_WINDOWED | ALLEGRO_RESIZABLE);
     ALLEGRO_DISPLAY* display = al_create_display(kCourtWidth, kCourtHeight);
     if (display) al_set_window_title(display, kWindowTitle);
     return display;
 }
 
+bool switchFullScreen(ALLEGRO_DISPLAY* display, bool fullScreen) {
+    const bool wanted = !fullScreen;
+    return al_set_display_flag(display, ALLEGRO_FULLSCREEN_WINDOW, wanted) ? wanted : fullScreen;
+}
+
 // The frame is never cleared, but a back buffer's pixels are undefined after a
 // flip: frames are painted on the frame canvas and copied over at every tick.
+// At the court's own size that is one plain copy, as cheap as presenting gets.
 void presentFrame(ALLEGRO_DISPLAY* display) {
     drawing::ScopedDrawingTarget onScreen(al_get_backbuffer(display));
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);  // a plain copy
-    al_draw_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, 0);
+    const int width = al_get_display_width(display);
+    const int height = al_get_display_height(display);
+    if (width == kCourtWidth && height == kCourtHeight) {
+        al_draw_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, 0);
+    } else {
+        const FrameFit fit = fitFrame(width, height);
+        al_clear_to_color(al_map_rgb(0, 0, 0));
+        al_draw_scaled_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, kCourtWidth, kCourtHeight, fit.x,
+                              fit.y, fit.width, fit.height, 0);
+    }
     al_flip_display();
 }

@@ -1,5 +1,7 @@
 #include <cstdio>
 
+#include <allegro5/allegro_font.h>
+
 #include "core/truncate.h"
 #include "drawing/drawing_state.h"
 #include "render/frame.h"
@@ -11,13 +13,37 @@ const unsigned char kScoreRed = 200, kScoreGreen = 180, kScoreBlue = 180;
 const float kScoreMargin = 32.0f;
 const float kRightScoreColumn = 992.0f;
 
+// Beside the score of a side the computer plays, on the score's baseline in
+// the smaller size of the same face, towards the middle of the court.
+const char* const kComputerLabel = "computer";
+const float kComputerLabelGap = 14.0f;
+
+enum class Side { Left, Right };
+
+void drawComputerLabel(const Game& game, const char* scoreLine, Side side) {
+    const ALLEGRO_FONT* scoreFont = game.scoreFont.get();
+    const ALLEGRO_FONT* labelFont = game.wordFont.get();
+    if (!scoreFont || !labelFont) return;
+    const float scoreWidth = static_cast<float>(al_get_text_width(scoreFont, scoreLine));
+    const float y = kScoreMargin + al_get_font_ascent(scoreFont) - al_get_font_ascent(labelFont);
+    if (side == Side::Left) {
+        drawing::drawText(labelFont, kScoreMargin + scoreWidth + kComputerLabelGap, y,
+                          ALLEGRO_ALIGN_LEFT, kComputerLabel);
+    } else {
+        drawing::drawText(labelFont, kRightScoreColumn - scoreWidth - kComputerLabelGap, y,
+                          ALLEGRO_ALIGN_RIGHT, kComputerLabel);
+    }
+}
+
 void drawScoreLines(const Game& game) {
     drawing::setTint(kScoreRed, kScoreGreen, kScoreBlue, 255);
     char line[64];
     std::snprintf(line, sizeof line, "Player 1: %d", game.players[0]->score);
     drawing::drawText(game.scoreFont.get(), kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
+    if (game.leftComputer) drawComputerLabel(game, line, Side::Left);
     std::snprintf(line, sizeof line, "Player 2: %d", game.players[1]->score);
     drawing::drawText(game.scoreFont.get(), kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
+    if (game.rightComputer) drawComputerLabel(game, line, Side::Right);
 }
 
 }  // namespace

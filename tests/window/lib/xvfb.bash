@@ -7,6 +7,7 @@ VOLLEY="$BUILD_DIR/volley"
 RUN_DIR="$BUILD_DIR/run"
 WORK_DIR=$(mktemp -d "${TMPDIR:-/tmp}/volley-window.XXXXXX")
 XVFB_PID=""
+WM_PID=""
 GAME_PID=""
 GAME_STATUS=""
 GAME_EXIT_SECONDS=""
@@ -38,6 +39,7 @@ cleanup() {
         echo "stopping the game (pid $GAME_PID), still running at exit" >&2
         stop_process "$GAME_PID"
     fi
+    [[ -n $WM_PID ]] && stop_process "$WM_PID"
     [[ -n $XVFB_PID ]] && stop_process "$XVFB_PID"
     rm -rf "$WORK_DIR"
 }
@@ -61,21 +63,22 @@ free_display_number() {  # [FIRST]: the lowest number not in use, from FIRST (90
     fail "no free X display number from $first to $((first + 109))"
 }
 
-# Starts Xvfb on the first free display from 90 up and exports DISPLAY. A
-# test running alongside may start its server on the same number: the one
-# whose pid is in the display's lock file has it, and the other moves on.
+# Starts Xvfb on the first free display from 90 up and exports DISPLAY; the
+# screen is WIDTHxHEIGHT (default: the court's size). A test running alongside
+# may start its server on the same number: the one whose pid is in the
+# display's lock file has it, and the other moves on.
 start_xvfb() {
-    local n _ i owner
+    local size=${1:-1024x600} n _ i owner
     for _ in 1 2 3 4 5; do
         n=$(free_display_number)
-        Xvfb ":$n" -screen 0 1024x600x24 -nolisten tcp >"$WORK_DIR/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$WORK_DIR/xvfb.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         for i in $(seq 100); do
             process_running "$XVFB_PID" || break
             owner=$(tr -d ' \n' 2>/dev/null <"/tmp/.X$n-lock") || owner=""
             if [[ $owner == "$XVFB_PID" ]] && timeout 5 xdotool getmouselocation >/dev/null 2>&1; then
-                echo "Xvfb answers on $DISPLAY (1024x600x24)"
+                echo "Xvfb answers on $DISPLAY (${size}x24)"
                 return 0
             fi
             sleep 0.1
@@ -85,6 +88,21 @@ start_xvfb() {
     done
     cat "$WORK_DIR/xvfb.log" >&2
     fail "Xvfb did not start"
+}
+
+# Starts a window manager (Openbox) on the display and waits until it answers:
+# full screen and the close button are the window manager's business.
+start_window_manager() {
+    local _
+    openbox --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+        process_running "$WM_PID" || break
+        timeout 5 wmctrl -m >/dev/null 2>&1 && { echo "Openbox runs on $DISPLAY"; return 0; }
+        sleep 0.1
+    done
+    cat "$WORK_DIR/wm.log" >&2
+    fail "the window manager did not start"
 }
 
 # What to preload into PROGRAM when it is built with AddressSanitizer: its
@@ -151,8 +169,10 @@ hold_key() {
     timeout 5 xdotool keyup "$1" || fail "xdotool cannot release $1"
 }
 
-screenshot() {  # FILE: the whole screen as PNG
-    timeout 20 import -window root "$1" || fail "cannot take a screenshot into $1"
+# FILE: the whole screen as PNG, or only the window SHOT_WINDOW when set (under
+# a window manager the game's window is not at the screen's corner).
+screenshot() {
+    timeout 20 import -window "${SHOT_WINDOW:-root}" "$1" || fail "cannot take a screenshot into $1"
 }
 
 # Prints "X Y R G B", one line per pixel, for the region GEOMETRY (WxH+X+Y)
