@@ -5,20 +5,26 @@
 #include <new>
 
 #include "bitmap.h"
+#include "events.h"
 #include "platform/platform.h"
 #include "state.h"
 
 struct ALLEGRO_DISPLAY {
     std::unique_ptr<ALLEGRO_BITMAP> backBuffer;
+    int flags = 0;
+    ALLEGRO_EVENT_SOURCE events;
 };
 
 namespace {
 
 ALLEGRO_DISPLAY* currentDisplay = nullptr;
+int newDisplayFlags = 0;
 
 }  // namespace
 
 void al_set_new_display_option(int, int, int) {}
+
+void al_set_new_display_flags(int flags) { newDisplayFlags = flags; }
 
 // One display at a time; it lives until the process ends.
 ALLEGRO_DISPLAY* al_create_display(int width, int height) {
@@ -27,6 +33,10 @@ ALLEGRO_DISPLAY* al_create_display(int width, int height) {
     if (!display) return nullptr;
     display->backBuffer.reset(runtime::newBitmap(width, height));
     if (!display->backBuffer) return nullptr;
+    display->flags = newDisplayFlags;
+    if ((display->flags & ALLEGRO_FULLSCREEN_WINDOW) && !runtime::platform::setFullScreen(true)) {
+        display->flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
+    }
     currentDisplay = display.release();
     al_set_target_bitmap(currentDisplay->backBuffer.get());
     return currentDisplay;
@@ -34,6 +44,25 @@ ALLEGRO_DISPLAY* al_create_display(int width, int height) {
 
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
     if (display && title) runtime::platform::setScreenTitle(title);
+}
+
+int al_get_display_width(ALLEGRO_DISPLAY* display) { return display ? display->backBuffer->width : 0; }
+
+int al_get_display_height(ALLEGRO_DISPLAY* display) { return display ? display->backBuffer->height : 0; }
+
+bool al_set_display_flag(ALLEGRO_DISPLAY* display, int flag, bool onoff) {
+    if (!display || flag != ALLEGRO_FULLSCREEN_WINDOW) return false;
+    if (!runtime::platform::setFullScreen(onoff)) return false;
+    display->flags = onoff ? display->flags | flag : display->flags & ~flag;
+    return true;
+}
+
+// The back buffer keeps the size the display was made with: the platform
+// scales what it shows, and no platform sends resize events.
+bool al_acknowledge_resize(ALLEGRO_DISPLAY* display) { return display != nullptr; }
+
+ALLEGRO_EVENT_SOURCE* al_get_display_event_source(ALLEGRO_DISPLAY* display) {
+    return display ? &display->events : nullptr;
 }
 
 ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "bitmap.h"
 #include "raster.h"
@@ -8,7 +9,6 @@
 #include "fault.h"
 
 namespace runtime {
-namespace {
 
 const ALLEGRO_COLOR kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -22,6 +22,8 @@ bool isPlainCopy(const Blender& b, const ALLEGRO_COLOR& tint) {
            b.alphaDestination == ALLEGRO_ZERO && tint.r == 1.0f && tint.g == 1.0f &&
            tint.b == 1.0f && tint.a == 1.0f;
 }
+
+namespace {
 
 void copyRows(ALLEGRO_BITMAP* source, ALLEGRO_BITMAP* target, int left, int top, int fromX,
               int fromY, int width, int height) {
@@ -187,6 +189,54 @@ void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, f
             const uint8_t* texel = bitmap->row(static_cast<int>(v)) + static_cast<int>(u) * 4;
             runtime::blendPixel(row + x * 4, runtime::multiply(runtime::colourOfPixel(texel), tint),
                                 blender);
+        }
+    }
+}
+
+namespace {
+
+// The texel under a target pixel's centre along one side of a scaled drawing:
+// the centre's place in the destination span, taken to the source span.
+// Allegro draws the stretched region as two triangles, and where a centre
+// falls exactly on a texel's edge it may take the texel on either side.
+int texelUnder(int pixel, float destinationStart, float destinationSize, float sourceStart,
+               float sourceSize) {
+    const double along = (pixel + 0.5 - destinationStart) * sourceSize / destinationSize;
+    return static_cast<int>(std::floor(sourceStart + along));
+}
+
+}  // namespace
+
+// Each target pixel whose centre falls inside the destination takes the
+// texel under the matching point of the source region.
+void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw, float sh, float dx,
+                           float dy, float dw, float dh, int) {
+    ALLEGRO_BITMAP* target = runtime::state().target;
+    if (!bitmap || !target || bitmap == target) return;
+    if (runtime::leaveOut(runtime::DrawKind::Bitmap, bitmap, runtime::kWhite)) return;
+    if (!(dw > 0.0f && dh > 0.0f && sw > 0.0f && sh > 0.0f)) return;
+    const int x0 = std::max(0, runtime::firstCoveredPixel(dx));
+    const int x1 = std::min(target->width, runtime::firstCoveredPixel(dx + dw));
+    const int y0 = std::max(0, runtime::firstCoveredPixel(dy));
+    const int y1 = std::min(target->height, runtime::firstCoveredPixel(dy + dh));
+    const runtime::Blender blender = runtime::state().blender;
+    const bool copy = runtime::isPlainCopy(blender, runtime::kWhite);
+    if (x0 >= x1) return;
+    std::vector<int> columns(static_cast<size_t>(x1 - x0));
+    for (int x = x0; x < x1; ++x) columns[x - x0] = texelUnder(x, dx, dw, sx, sw);
+    for (int y = y0; y < y1; ++y) {
+        const int v = texelUnder(y, dy, dh, sy, sh);
+        if (v < 0 || v >= bitmap->height) continue;
+        const uint8_t* from = bitmap->row(v);
+        uint8_t* to = target->row(y);
+        for (int x = x0; x < x1; ++x) {
+            const int u = columns[x - x0];
+            if (u < 0 || u >= bitmap->width) continue;
+            if (copy) {
+                std::memcpy(to + x * 4, from + u * 4, 4);
+            } else {
+                runtime::blendPixel(to + x * 4, runtime::colourOfPixel(from + u * 4), blender);
+            }
         }
     }
 }

@@ -2,7 +2,8 @@
 //   runtime-cases FONT DIR
 // Built on Allegro and on our runtime alike; a test compares the two sets of
 // pixels. Group "exact" must match to the level, group "text" within the
-// tolerance of letters rendered by another rasteriser.
+// tolerance of letters rendered by another rasteriser, group "scaled" but for
+// a row or column where pixel centres fall on texel edges.
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -128,6 +129,41 @@ void rotatedCases() {
     al_destroy_bitmap(sprite);
 }
 
+// The frame stretched over a window of another size, as a resized window or
+// full screen shows it: larger, smaller, a region, at places between pixels,
+// copied plainly and blended.
+void scaledCases() {
+    ALLEGRO_BITMAP* frame = gradient(64, 40, 11);
+    struct ScaledCase {
+        const char* name;
+        float sx, sy, sw, sh, dx, dy, dw, dh;
+    } cases[] = {
+        {"up", 0.0f, 0.0f, 64.0f, 40.0f, 3.0f, 2.0f, 125.0f, 78.0f},
+        {"up-between-pixels", 0.0f, 0.0f, 64.0f, 40.0f, 0.5f, 10.3f, 133.3f, 83.3f},
+        {"twice", 0.0f, 0.0f, 64.0f, 40.0f, 6.0f, 10.0f, 128.0f, 80.0f},
+        {"down", 0.0f, 0.0f, 64.0f, 40.0f, 10.5f, 4.3f, 50.0f, 31.25f},
+        {"region", 8.0f, 5.0f, 30.0f, 20.0f, 0.7f, 0.2f, 97.0f, 61.0f},
+        {"past-edges", 0.0f, 0.0f, 64.0f, 40.0f, -20.0f, -7.5f, 180.0f, 120.0f},
+    };
+    char name[64];
+    for (const ScaledCase& c : cases) {
+        for (bool copy : {true, false}) {
+            ALLEGRO_BITMAP* target = gradient(140, 100, 31);
+            if (copy) {
+                al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);
+            } else {
+                al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+            }
+            al_draw_scaled_bitmap(frame, c.sx, c.sy, c.sw, c.sh, c.dx, c.dy, c.dw, c.dh, 0);
+            al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+            std::snprintf(name, sizeof name, "scaled-%s-%s", c.name, copy ? "copy" : "blend");
+            save(name, target);
+            al_destroy_bitmap(target);
+        }
+    }
+    al_destroy_bitmap(frame);
+}
+
 void primitiveCases() {
     ALLEGRO_BITMAP* target = canvas(96, 96, al_map_rgba(20, 40, 60, 255));
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
@@ -189,8 +225,8 @@ void textCases(const char* fontFile) {
             std::snprintf(name, sizeof name, "text-%d-%d", size, n);
             save(name, target);
             al_destroy_bitmap(target);
-            std::printf("%d \"%s\": width %d, line height %d\n", size, text, al_get_text_width(font, text),
-                        al_get_font_line_height(font));
+            std::printf("%d \"%s\": width %d, line height %d, ascent %d\n", size, text,
+                        al_get_text_width(font, text), al_get_font_line_height(font), al_get_font_ascent(font));
             ++n;
         }
         // A word sprite: the text alone on a clear sheet of its colour.
@@ -308,6 +344,7 @@ int main(int argc, char** argv) {
     blendCases();
     translatedCases();
     rotatedCases();
+    scaledCases();
     primitiveCases();
     textCases(argv[1]);
     tgaCases();

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A table of small drawings, one per case (each blender with translucent
 # tints, the court's fade, positions between pixels, rotation by odd angles,
-# circles at centres between pixels, the other shapes, text left and right
-# aligned, TGA files of every kind), drawn by runtime-cases built on Allegro
-# and on our runtime: the pixels must be the same, the letters' within the
-# tolerance of another rasteriser, and the measures of text the same. And our
+# the frame scaled, circles at centres between pixels, the other shapes, text
+# left and right aligned, TGA files of every kind), drawn by runtime-cases
+# built on Allegro and on our runtime: the pixels must be the same, the
+# letters' within the tolerance of another rasteriser, the scaled frame's but
+# for a row or column of texel-edge ties, and the measures of
+# text the same. And our
 # runtime refuses damaged files on its own.
 #   bash cases_match.sh ALLEGRO_BUILD OWN_BUILD
 source "$(dirname "$0")/lib.bash"
@@ -39,10 +41,15 @@ compare_group() {
 }
 
 compare_group exact 0 0
+# The frame scaled: Allegro stretches a region as two triangles, and where a
+# pixel's centre falls exactly on a texel's edge it may take the texel on
+# either side, ours the one the centre lies in: at most one row or column of
+# a case's 140 x 100 target apart. Leaving the drawing out changes thousands.
+compare_group scaled 255 140
 # Letters: FreeType's hinted glyphs against stb_truetype's, edges only.
 compare_group text 40 150
 
-check "text widths and line heights" "$(grep -v '^refused' "$work/own.txt")" "$(grep -v '^refused' "$work/allegro.txt")"
+check "text widths, line heights and ascents" "$(grep -v '^refused' "$work/own.txt")" "$(grep -v '^refused' "$work/allegro.txt")"
 checks=$((checks + 1))
 [ "$(grep -c '^refused .*: yes$' "$work/own.txt")" -eq "$(grep -c '^refused' "$work/own.txt")" ] &&
     [ "$(grep -c '^refused' "$work/own.txt")" -ge 7 ] ||

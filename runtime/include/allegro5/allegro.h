@@ -103,6 +103,10 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int flags);
 void al_draw_tinted_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float dx, float dy, int flags);
 void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float cx, float cy,
                                    float dx, float dy, float angle, int flags);
+// The region sw x sh at (sx, sy) stretched over dw x dh at (dx, dy); the
+// game draws no mirrored region, so sizes are positive.
+void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw, float sh, float dx,
+                           float dy, float dw, float dh, int flags);
 
 // Images (through the image add-on's loaders and savers).
 ALLEGRO_BITMAP* al_load_bitmap_flags(const char* filename, int flags);
@@ -112,6 +116,11 @@ bool al_fclose(ALLEGRO_FILE* file);
 
 // Displays: a window whose back buffer is a memory frame, shown at each flip.
 enum {
+    ALLEGRO_WINDOWED = 1 << 0,
+    ALLEGRO_RESIZABLE = 1 << 4,
+    ALLEGRO_FULLSCREEN_WINDOW = 1 << 9,
+};
+enum {
     ALLEGRO_VSYNC = 26,
 };
 enum {
@@ -120,14 +129,52 @@ enum {
     ALLEGRO_SUGGEST = 2,
 };
 void al_set_new_display_option(int option, int value, int importance);
+void al_set_new_display_flags(int flags);
 ALLEGRO_DISPLAY* al_create_display(int width, int height);
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title);
+int al_get_display_width(ALLEGRO_DISPLAY* display);
+int al_get_display_height(ALLEGRO_DISPLAY* display);
+// Only ALLEGRO_FULLSCREEN_WINDOW changes after creation; false where the
+// platform cannot switch it.
+bool al_set_display_flag(ALLEGRO_DISPLAY* display, int flag, bool onoff);
+bool al_acknowledge_resize(ALLEGRO_DISPLAY* display);
+ALLEGRO_EVENT_SOURCE* al_get_display_event_source(ALLEGRO_DISPLAY* display);
 ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display);
 void al_flip_display();
 
+// Joysticks (gamepads): each stick has up to three axes from -1 to 1, each
+// button reads 0 when up and 32767 when down.
+struct ALLEGRO_JOYSTICK;
+
+enum {
+    ALLEGRO_JOYFLAG_DIGITAL = 1,
+    ALLEGRO_JOYFLAG_ANALOGUE = 2,
+};
+
+struct ALLEGRO_JOYSTICK_STATE {
+    struct {
+        float axis[3];
+    } stick[16];
+    int button[32];
+};
+
+bool al_install_joystick();
+ALLEGRO_EVENT_SOURCE* al_get_joystick_event_source();
+bool al_reconfigure_joysticks();
+int al_get_num_joysticks();
+ALLEGRO_JOYSTICK* al_get_joystick(int number);
+void al_get_joystick_state(ALLEGRO_JOYSTICK* joystick, ALLEGRO_JOYSTICK_STATE* state);
+int al_get_joystick_num_sticks(ALLEGRO_JOYSTICK* joystick);
+int al_get_joystick_num_axes(ALLEGRO_JOYSTICK* joystick, int stick);
+int al_get_joystick_num_buttons(ALLEGRO_JOYSTICK* joystick);
+int al_get_joystick_stick_flags(ALLEGRO_JOYSTICK* joystick, int stick);
+
 // Timers and events
 enum {
+    ALLEGRO_EVENT_JOYSTICK_CONFIGURATION = 4,
     ALLEGRO_EVENT_TIMER = 30,
+    ALLEGRO_EVENT_DISPLAY_RESIZE = 41,
+    ALLEGRO_EVENT_DISPLAY_CLOSE = 42,
 };
 
 struct ALLEGRO_ANY_EVENT {
@@ -144,10 +191,27 @@ struct ALLEGRO_TIMER_EVENT {
     double error;
 };
 
+struct ALLEGRO_DISPLAY_EVENT {
+    unsigned int type;
+    ALLEGRO_DISPLAY* source;
+    double timestamp;
+    int x, y;
+    int width, height;
+};
+
+struct ALLEGRO_JOYSTICK_EVENT {
+    unsigned int type;
+    ALLEGRO_EVENT_SOURCE* source;
+    double timestamp;
+    ALLEGRO_JOYSTICK* id;
+};
+
 union ALLEGRO_EVENT {
     unsigned int type;
     ALLEGRO_ANY_EVENT any;
     ALLEGRO_TIMER_EVENT timer;
+    ALLEGRO_DISPLAY_EVENT display;
+    ALLEGRO_JOYSTICK_EVENT joystick;
 };
 
 ALLEGRO_TIMER* al_create_timer(double speed_secs);

@@ -15,11 +15,16 @@ enum {
     ALLEGRO_KEY_3 = 30,
     ALLEGRO_KEY_4 = 31,
     ALLEGRO_KEY_9 = 36,
+    ALLEGRO_KEY_F11 = 57,
     ALLEGRO_KEY_ESCAPE = 59,
+    ALLEGRO_KEY_ENTER = 67,
     ALLEGRO_KEY_LEFT = 82,
     ALLEGRO_KEY_RIGHT = 83,
     ALLEGRO_KEY_UP = 84,
     ALLEGRO_KEY_DOWN = 85,
+    ALLEGRO_KEY_PAD_ENTER = 91,
+    ALLEGRO_KEY_ALT = 219,
+    ALLEGRO_KEY_ALTGR = 220,
     // One past the highest code: the size of a table indexed by key code. The
     // random keys of the fuzzer are drawn below it, so it keeps this value.
     ALLEGRO_KEY_MAX = 227,

@@ -4,9 +4,9 @@
 
 #include <allegro5/keycodes.h>
 
-// What the runtime needs from where it runs: a clock, rest, the keys held
-// and a place to show frames. Each platform (native, browser) gives its own
-// files for these; nothing else in the runtime asks where it runs.
+// What the runtime needs from where it runs: a clock, rest, the keys held,
+// the gamepads and a place to show frames. Each platform (native, browser)
+// gives its own files for these; nothing else in the runtime asks where it runs.
 namespace runtime::platform {
 
 // Seconds on a steady clock since the runtime started.
@@ -21,5 +21,23 @@ bool openScreen(int width, int height);
 void setScreenTitle(const char* title);
 // Shows a frame of RGBA bytes, width x height, rows `pitch` bytes apart.
 void showFrame(const uint8_t* pixels, int width, int height, int pitch);
+// Fills the screen, or goes back to a window; false when it cannot.
+bool setFullScreen(bool on);
+
+// Gamepads, numbered from 0 in the order the platform lists them.
+inline constexpr int kPadSticks = 4;
+inline constexpr int kPadButtons = 32;
+struct PadReading {
+    int sticks = 0;  // each of two axes, x then y, -1 to 1
+    float axis[kPadSticks][2] = {};
+    bool digital[kPadSticks] = {};  // a direction pad reported as a stick
+    int buttons = 0;
+    bool down[kPadButtons] = {};
+};
+int padCount();
+// What pad `index` holds now; nothing held when there is no such pad.
+PadReading readPad(int index);
+// True once after pads have been plugged in or unplugged.
+bool padsChanged();
 
 }  // namespace runtime::platform

@@ -46,6 +46,9 @@ void showFrame(const uint8_t* pixels, int width, int height, int pitch) {
 
 void readKeys(bool (&down)[ALLEGRO_KEY_MAX]) { std::memcpy(down, keysHeld, sizeof keysHeld); }
 
+// The page scales the court itself, with its own full-screen button.
+bool setFullScreen(bool) { return false; }
+
 }  // namespace runtime::platform
 
 // What the page reports. Codes outside the keyboard's range are ignored,

@@ -1,0 +1,13 @@
+#include "platform/platform.h"
+
+// Natively there is no gamepad driver behind the runtime: no pad is ever
+// connected.
+namespace runtime::platform {
+
+int padCount() { return 0; }
+
+PadReading readPad(int) { return {}; }
+
+bool padsChanged() { return false; }
+
+}  // namespace runtime::platform
