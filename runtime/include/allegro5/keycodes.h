@@ -6,9 +6,7 @@
 enum {
     ALLEGRO_KEY_A = 1,
     ALLEGRO_KEY_D = 4,
-    ALLEGRO_KEY_S = 19,
     ALLEGRO_KEY_W = 23,
-    ALLEGRO_KEY_Z = 26,
     ALLEGRO_KEY_0 = 27,
     ALLEGRO_KEY_1 = 28,
     ALLEGRO_KEY_2 = 29,
@@ -19,7 +17,6 @@ enum {
     ALLEGRO_KEY_LEFT = 82,
     ALLEGRO_KEY_RIGHT = 83,
     ALLEGRO_KEY_UP = 84,
-    ALLEGRO_KEY_DOWN = 85,
     // One past the highest code: the size of a table indexed by key code. The
     // random keys of the fuzzer are drawn below it, so it keeps this value.
     ALLEGRO_KEY_MAX = 227,
