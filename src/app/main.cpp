@@ -1,8 +1,11 @@
 // The game's entry point: start-up, the 120 Hz loop and shutdown.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <allegro5/allegro.h>
 
+#include "app/standard_streams.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/tick_clock.h"
@@ -13,6 +16,36 @@
 namespace {
 
 const char* const kProgram = "volley";
+
+void printHelp() {
+    std::printf("usage: %s [--help | --version]\n"
+                "Two-player volleyball for one screen and one keyboard, in a 1024 x 600 window.\n"
+                "Run it in a folder holding test_font.ttf, ball2.tga and background.tga.\n"
+                "  A D W            left player: run left, run right, jump\n"
+                "  Left Right Up    right player: run left, run right, jump\n"
+                "  9 / 0            hand the left / right player to the computer, or take it back\n"
+                "  2 / 1            while held: shorter / longer trails\n"
+                "  3                a plain background\n"
+                "  4                the court's picture again\n"
+                "  Escape           quit\n",
+                kProgram);
+}
+
+// --help and --version are answered without a window; anything else on the
+// command line is ignored, as it always was.
+bool answeredCommandLine(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printHelp();
+            return true;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", kProgram, VOLLEY_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
 
 // Runs ticks until Escape. Every timer event is one whole tick, never merged
 // with another, and dt is the spacing of the events' timestamps; only events
@@ -47,7 +80,10 @@ void runLoop(Game& game, ALLEGRO_DISPLAY* display, ALLEGRO_EVENT_QUEUE* queue, d
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    StandardStreams streams;
+    if (!holdClosedStandardStreams(streams)) return EXIT_FAILURE;
+    if (answeredCommandLine(argc, argv)) return EXIT_SUCCESS;
     Stage stage;
     if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, stage)) {
         return EXIT_FAILURE;

@@ -20,22 +20,28 @@ bool sizeAllowed(int width, int height) {
     return width > 0 && height > 0 && width <= kLargestImageSide && height <= kLargestImageSide;
 }
 
-// The width and height a TGA file's 18-byte header gives, little-endian at
-// bytes 12 and 14. False when there is no whole header.
-bool readTgaSize(const std::vector<unsigned char>& bytes, int& width, int& height) {
-    if (bytes.size() < 18) return false;
-    width = bytes[12] | bytes[13] << 8;
-    height = bytes[14] | bytes[15] << 8;
-    return true;
+// Whether a TGA file's bytes hold an image of a size the game takes, with all
+// of its pixels.
+bool tgaBytesUsable(const std::vector<unsigned char>& bytes) {
+    TgaLayout layout;
+    return readTgaLayout(bytes.data(), bytes.size(), layout) &&
+           sizeAllowed(layout.width, layout.height) &&
+           tgaPixelsComplete(bytes.data(), bytes.size(), layout);
 }
 
-// The whole of a regular file. Opened without waiting, so that a named pipe
-// is refused rather than waited on.
-bool readRegularFile(const char* file, std::vector<unsigned char>& bytes) {
+bool isRegularWithin(const struct stat& status, std::uint64_t largest) {
+    return S_ISREG(status.st_mode) && status.st_size >= 0 &&
+           static_cast<std::uint64_t>(status.st_size) <= largest;
+}
+
+// The whole of a regular file no larger than `largest`, measured before
+// anything is allocated. Opened without waiting, so that a named pipe is
+// refused rather than waited on.
+bool readDataFile(const char* file, std::uint64_t largest, std::vector<unsigned char>& bytes) {
     const int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat status;
-    bool read = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    bool read = fstat(fd, &status) == 0 && isRegularWithin(status, largest);
     if (read) {
         bytes.resize(static_cast<size_t>(status.st_size));
         size_t done = 0;
@@ -60,22 +66,18 @@ const char* extensionOf(const char* file) {
 
 }  // namespace
 
-bool isRegularFile(const char* file) {
+bool isDataFile(const char* file, std::uint64_t largest) {
     struct stat status;
-    return stat(file, &status) == 0 && S_ISREG(status.st_mode);
+    return stat(file, &status) == 0 && isRegularWithin(status, largest);
 }
 
 // The file is read whole and decoded from memory: Allegro's TGA reader takes
 // the bytes one call at a time, which from a file costs most of the start-up.
 BitmapPtr loadImage(const char* file) {
     std::vector<unsigned char> bytes;
-    if (!readRegularFile(file, bytes)) return nullptr;
-    int width = 0, height = 0;
+    if (!readDataFile(file, kLargestImageFile, bytes)) return nullptr;
     const char* extension = extensionOf(file);
-    if (std::strcmp(extension, ".tga") == 0 &&
-        (!readTgaSize(bytes, width, height) || !sizeAllowed(width, height))) {
-        return nullptr;
-    }
+    if (std::strcmp(extension, ".tga") == 0 && !tgaBytesUsable(bytes)) return nullptr;
     ALLEGRO_FILE* memory = al_open_memfile(bytes.data(), static_cast<int64_t>(bytes.size()), "r");
     if (!memory) return nullptr;
     BitmapPtr image(al_load_bitmap_flags_f(memory, extension, ALLEGRO_NO_PREMULTIPLIED_ALPHA));
@@ -87,7 +89,7 @@ BitmapPtr loadImage(const char* file) {
 }
 
 FontPtr loadFont(const char* file, int size) {
-    if (!isRegularFile(file)) return nullptr;
+    if (!isDataFile(file, kLargestFontFile)) return nullptr;
     FontPtr font(al_load_font(file, size, ALLEGRO_NO_PREMULTIPLIED_ALPHA));
     if (font && (al_get_text_width(font.get(), kSampleText) <= 0 ||
                  al_get_font_line_height(font.get()) <= 0)) {

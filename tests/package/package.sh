@@ -1,21 +1,29 @@
 #!/usr/bin/env bash
-# The Debian package, as ./package makes it: its file name, its contents, its
-# dependencies, what desktop-file-validate, appstreamcli and lintian say of it,
-# and its unpacked tree starting the game from another working directory in a
-# real window under Xvfb, showing the court and quitting with status 0 on
-# Escape. Nothing is installed into the system.
+# The Debian packages, as ./package makes them with Debian's tooling: the
+# binary package's file name, contents and dependencies, what
+# desktop-file-validate, appstreamcli and lintian say of the binary and the
+# source package, the menu entry's command starting the game from the unpacked
+# tree in a real window under Xvfb, showing the court and quitting with status
+# 0 on Escape, and a second build giving the same package byte for byte.
+# Nothing is installed into the system.
 #   bash package.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$source_dir/tests/window/lib/xvfb.bash"
 
+status_before=$(git -C "$source_dir" status --porcelain)
 "$source_dir/package" >"$WORK_DIR/package.log" 2>&1 || { tail -30 "$WORK_DIR/package.log"; fail "./package failed"; }
 deb=$(tail -n 1 "$WORK_DIR/package.log")
 version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 [[ $deb == /* && -f $deb ]] || fail "the last line of ./package is not a package's path: '$deb'"
-[[ $(basename "$deb") == "volley_${version}_amd64.deb" ]] || fail "package named $(basename "$deb")"
-echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes)"
+[[ $(basename "$deb") == "volley_${version}_amd64.deb" ]] ||
+    fail "package named $(basename "$deb"): debian/changelog and CMakeLists.txt must give one version"
+dsc=$(dirname "$deb")/volley_$version.dsc
+[[ -f $dsc ]] || fail "no source package $dsc beside the binary one"
+[[ $(git -C "$source_dir" status --porcelain) == "$status_before" ]] ||
+    fail "./package changed the source tree: $(git -C "$source_dir" status --porcelain)"
+echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes) and $(basename "$dsc"), and left the source tree as it was"
 
 # --- contents: each path with its kind (f file, l link, x executable)
 dpkg-deb -c "$deb" | awk '{ type = substr($1, 1, 1); kind = type == "l" ? "l" : (substr($1, 4, 1) == "x" ? "x" : "f")
@@ -28,7 +36,7 @@ x usr/games/volley
 x usr/lib/games/volley/volley
 f usr/share/games/volley/ball2.tga
 f usr/share/games/volley/background.tga
-l usr/share/games/volley/test_font.ttf /usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf
+l usr/share/games/volley/test_font.ttf ../../fonts/opentype/comic-neue/ComicNeue-Bold.otf
 f usr/share/applications/volley.desktop
 f usr/share/metainfo/volley.metainfo.xml
 f usr/share/icons/hicolor/48x48/apps/volley.png
@@ -72,22 +80,50 @@ grep -q 'Validation failed: warnings: 1$\|Validation was successful' "$WORK_DIR/
     { cat "$WORK_DIR/appstream.log"; fail "appstreamcli did not finish its validation"; }
 echo "ok: appstreamcli validate: $(grep -cE '^[EWI]:' "$WORK_DIR/appstream.log") remark(s), only the known one"
 
-# The font link is absolute, so that an unpacked tree finds the system's font
-# wherever it lies; lintian would have links inside /usr relative.
-lintian --pedantic --info "$deb" >"$WORK_DIR/lintian.log" 2>&1 || true
-grep -E '^[EWIPX]:' "$WORK_DIR/lintian.log" |
-    grep -v '^W: volley: absolute-symlink-in-top-level-folder /usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf \[usr/share/games/volley/test_font.ttf\]$' \
-    >"$WORK_DIR/lintian.left" || true
+# Both packages. The one remark left is experimental, and shows that lintian
+# read the binary package: it would have programs in /usr/libexec, where
+# Debian's games keep theirs in /usr/lib/games.
+lintian_status=0
+lintian --pedantic --info --display-experimental --fail-on error,warning "$deb" "$dsc" \
+    >"$WORK_DIR/lintian.log" 2>&1 || lintian_status=$?
+[[ $lintian_status == 0 ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian: status $lintian_status"; }
+grep -E '^[EWIPXO]:' "$WORK_DIR/lintian.log" |
+    grep -vxF 'X: volley: executable-in-usr-lib [usr/lib/games/volley/volley]' >"$WORK_DIR/lintian.left" || true
 [[ ! -s $WORK_DIR/lintian.left ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian"; }
-grep -q 'absolute-symlink-in-top-level-folder' "$WORK_DIR/lintian.log" || { cat "$WORK_DIR/lintian.log"; fail "lintian printed nothing at all"; }
-echo "ok: lintian --pedantic: no error, only the known warning"
+grep -q 'executable-in-usr-lib' "$WORK_DIR/lintian.log" || { cat "$WORK_DIR/lintian.log"; fail "lintian did not read the binary package"; }
+echo "ok: lintian --pedantic on the source and the binary package: no error, no warning, only the experimental remark"
 
-# --- the unpacked tree starts from anywhere
+# --- the mended menu entry, font link and key list
+command=$(sed -n 's/^Exec=//p' "$tree/usr/share/applications/volley.desktop")
+[[ $command == /* && -x $tree$command && ! -d $tree$command ]] ||
+    fail "the menu's command '$command' is not a program of the package named by its full path"
+font_link=$tree/usr/share/games/volley/test_font.ttf
+[[ $(readlink "$font_link") != /* ]] || fail "the font link is absolute: $(readlink "$font_link")"
+[[ $(realpath -m "$font_link") == "$tree/usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf" ]] ||
+    fail "the font link leads to $(realpath -m "$font_link")"
+# Key 1 lowers the fade rate, so the trails last longer.
+grep -q '<li>1 and 2: longer or shorter trails' "$tree/usr/share/metainfo/volley.metainfo.xml" ||
+    fail "the metainfo's keys 1 and 2: $(grep '<li>.*trails' "$tree/usr/share/metainfo/volley.metainfo.xml")"
+echo "ok: the menu runs $command, the font link is relative, key 1 makes the trails longer"
+
+# cmake --install, which lays the files out, makes the link relative itself:
+# the package's tooling would mend an absolute one and hide it.
+installed=$WORK_DIR/installed
+DESTDIR=$installed cmake --install "$(dirname "$deb")/volley-$version/obj-$(dpkg-architecture -qDEB_HOST_GNU_TYPE)" \
+    >"$WORK_DIR/install.log" 2>&1 || { cat "$WORK_DIR/install.log"; fail "cmake --install of the package's build"; }
+[[ $(readlink "$installed/usr/share/games/volley/test_font.ttf") == ../../fonts/opentype/comic-neue/ComicNeue-Bold.otf ]] ||
+    fail "cmake --install links the font to $(readlink "$installed/usr/share/games/volley/test_font.ttf")"
+echo "ok: cmake --install links the font relatively"
+
+# --- the menu's command starts the game from the unpacked tree, the font
+# where fonts-comic-neue would put it in that root
+mkdir -p "$tree/usr/share/fonts/opentype/comic-neue"
+ln -s /usr/share/fonts/opentype/comic-neue/ComicNeue-Bold.otf "$tree/usr/share/fonts/opentype/comic-neue/"
 RUN_DIR=$tree/usr/share/games/volley  # what the court is compared with
 elsewhere=$WORK_DIR/elsewhere
 mkdir "$elsewhere"
 start_xvfb
-start_game "$elsewhere" "$tree/usr/games/volley"
+start_game "$elsewhere" "$tree$command"
 wait_for_window >/dev/null
 wait_for_court
 shot=$WORK_DIR/packaged.png
@@ -97,4 +133,12 @@ timeout 5 xdotool keydown Escape
 wait_game_exit 2
 timeout 5 xdotool keyup Escape
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
-echo "ok: the unpacked tree ran from $elsewhere and Escape ended it with status 0"
+echo "ok: the menu's command ran the unpacked tree from $elsewhere and Escape ended it with status 0"
+
+# --- a second build, in another time zone, locale and umask, gives the same
+# package byte for byte
+cp "$deb" "$WORK_DIR/first.deb"
+(umask 0027 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$source_dir/package") >"$WORK_DIR/package2.log" 2>&1 ||
+    { tail -30 "$WORK_DIR/package2.log"; fail "the second ./package failed"; }
+cmp "$WORK_DIR/first.deb" "$deb" || fail "two builds of the same source give different packages"
+echo "ok: a second build gives the same package, byte for byte ($(sha256sum "$deb" | cut -c1-16)...)"

@@ -79,10 +79,42 @@ replay --draw --frames "$all"
 check "every frame: status" "$status" 0
 check "every frame: files" "$(cd "$all" && echo *)" "frame-000001.png frame-000002.png frame-000003.png"
 
-# --- a directory that is not there: the run stops with status 1, naming the file
-replay --draw --frames "$work/missing"
-check "missing directory: status" "$status" 1
+# --- a folder the frames cannot go to is refused before the first tick, with
+# status 2 and the reason; no frame lands anywhere else (an empty name once
+# meant the file system's root)
+# A folder the tool may not write to: root may write anywhere, so as root
+# the tool runs as nobody there.
+readonly_dir=$(mktemp -d)
+chmod 555 "$readonly_dir"
+as_nobody=()
+[ "$(id -u)" -eq 0 ] && as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+touch "$work/a-file"
+root_frames_before=$(ls /frame-*.png 2>/dev/null)
+while IFS='|' read -r user folder reason; do
+    as_user=()
+    [ "$user" == nobody ] && as_user=("${as_nobody[@]}")
+    folder=${folder//WORK/$work}
+    folder=${folder//READONLY/$readonly_dir}
+    reason=${reason//WORK/$work}
+    reason=${reason//READONLY/$readonly_dir}
+    (cd "$run" && "${as_user[@]}" "$tool" --trace --draw --frames "$folder" < "$work/script" \
+        > "$work/out" 2> "$work/err")
+    check "frames folder '$folder': status" "$?" 2
+    check "frames folder '$folder': no tick run" "$(wc -l < "$work/out")" 0
+    ok "frames folder '$folder': '$reason' said" grep -qF -- "$reason" "$work/err"
+done <<'TABLE'
+root||--frames "": an empty name names no folder
+root|WORK/missing|--frames WORK/missing: No such file or directory
+root|WORK/a-file|--frames WORK/a-file: not a folder
+root|WORK/a-file/below|--frames WORK/a-file/below: Not a directory
+nobody|READONLY|--frames READONLY: Permission denied
+TABLE
 checks=$((checks + 1))
-grep -q "cannot write $work/missing/frame-000001.png" "$work/err" || fail "missing directory: not named: $(cat "$work/err")"
+new_root_frames=$(comm -13 <(echo "$root_frames_before") <(ls /frame-*.png 2>/dev/null))
+if [ -n "$new_root_frames" ]; then
+    rm -f $new_root_frames
+    fail "frames were written at the file system's root: $new_root_frames"
+fi
+rmdir "$readonly_dir"
 
 finish

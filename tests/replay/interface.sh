@@ -180,10 +180,26 @@ while IFS='|' read -r args named; do
 done <<'TABLE'
 --frames /tmp|--frames needs --draw
 --draw --frame-every 2|--frame-every needs --frames
---draw --frames /tmp --frame-every 0|--frame-every takes a whole number above 0, not 0
---draw --frames /tmp --frame-every 2x|not 2x
+--draw --frames /tmp --frame-every 0|--frame-every 0: takes a whole number from 1 to 9223372036854775807
+--draw --frames /tmp --frame-every 2x|--frame-every 2x: takes a whole number
+--draw --frames /tmp --frame-every +5|--frame-every +5: takes a whole number
+--draw --frames /tmp --frame-every 9223372036854775808|--frame-every 9223372036854775808: takes a whole number
 --draw --frames|no value after --frames
 TABLE
+# A value with a space in it is quoted, so that the space shows.
+replay "$T\n" --draw --frames /tmp --frame-every ' 5'
+check "--frame-every ' 5': status" "$status" 2
+ok "--frame-every ' 5': named, quoted" grep -qF -- '--frame-every " 5": takes a whole number' "$work/err"
+
+# --- closed standard streams are not taken for files: with standard input
+# closed the font would be opened as it and read as the script
+(cd "$DIR" && "$tool" --trace <&- > "$work/out" 2> "$work/err")
+check "standard input closed: status" "$?" 1
+ok "standard input closed: no script, said so" grep -qF "no script to read: standard input is closed" "$work/err"
+replay "$T\n$T\n"
+(cd "$DIR" && "$tool" --trace < "$work/script" >&- 2> "$work/err")
+check "standard output closed: status" "$?" 1
+ok "standard output closed: the trace could not be written, said so" grep -q "cannot write the trace" "$work/err"
 
 # --- missing data files: the game's own diagnostics on standard output, exit 1
 nl=$'\n'

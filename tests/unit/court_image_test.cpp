@@ -116,6 +116,9 @@ TEST_F(CourtImageTest, EveryColourTheGameFixesStandsOutWhereItIsDrawn) {
         {"score through the background", {200, 180, 180}, scoreSeen, {0, 32, 1024, 81}},
         {"orange dome on the left floor", {200, 100, 50}, 255, {0, 540, 512, 600}},
         {"blue dome on the right floor", {50, 100, 200}, 255, {512, 540, 1024, 600}},
+        // A jump lifts the dome over the boards and the lower stands.
+        {"orange dome jumping on the left", {200, 100, 50}, 255, {0, 384, 512, 540}},
+        {"blue dome jumping on the right", {50, 100, 200}, 255, {512, 384, 1024, 540}},
         {"hit words over the lower half", {255, 255, 200}, 255, {0, 300, 1024, 600}},
         // The net's grid is translucent: its fainter lines are laid at 100 / 255.
         {"net's fainter lines in its place", {255, 255, 200}, 100, {496, 540, 528, 600}},

@@ -1,13 +1,16 @@
 // Data files that cannot be read as what they must be: a font cut short, an
-// image larger than the game takes, something other than a regular file.
+// image larger than the game takes or cut short, a file larger than any data
+// file, something other than a regular file.
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -175,7 +178,158 @@ TEST_F(DataFilesTest, AnOversizedTgaHeaderIsRefusedBeforeAnythingIsAllocated) {
     EXPECT_LT(largestRequest, 1u << 20) << "Allegro was asked for " << largestRequest << " bytes";
 }
 
-TEST(IsRegularFile, OnlyRegularFilesAndLinksToThemAreDataFiles) {
+// A sparse file of `bytes` bytes that starts with `start`: nothing is stored
+// past it, so a file of a terabyte costs nothing.
+void writeSparseFile(const char* file, const std::string& start, off_t bytes) {
+    writeFile(file, start);
+    ASSERT_EQ(truncate(file, bytes), 0);
+}
+
+// Small TGA files with every kind of packet and field before the pixels.
+std::string tgaHeader(int type, int width, int height, int pixelBits, int idLength = 0,
+                      int mapLength = 0, int mapEntryBits = 0) {
+    std::string header(18, '\0');
+    header[0] = static_cast<char>(idLength);
+    header[1] = mapLength > 0 ? 1 : 0;
+    header[2] = static_cast<char>(type);
+    header[5] = static_cast<char>(mapLength);
+    header[7] = static_cast<char>(mapEntryBits);
+    header[12] = static_cast<char>(width);
+    header[14] = static_cast<char>(height);
+    header[16] = static_cast<char>(pixelBits);
+    header[17] = pixelBits == 32 ? 8 : 0;  // alpha bits
+    return header + std::string(idLength, 'i') + std::string(mapLength * mapEntryBits / 8, 'm');
+}
+
+struct TgaFixture {
+    const char* name;
+    std::string bytes;
+};
+
+// Each kind of image Allegro decodes, with every kind of packet and every
+// field that may come before the pixels.
+std::vector<TgaFixture> decodedTgaFixtures() {
+    const std::string bgra = "\x10\x20\x30\xff";
+    return {
+        {"uncompressed true colour", tgaHeader(2, 2, 2, 32) + bgra + bgra + bgra + bgra},
+        // 4 x 2 pixels: a run of 4, then 4 raw pixels.
+        {"run-length true colour",
+         tgaHeader(10, 4, 2, 32) + "\x83" + bgra + "\x03" + bgra + bgra + bgra + bgra},
+        // 3 x 1 pixels: 1 raw, then a run of 2.
+        {"run-length after an id field",
+         tgaHeader(10, 3, 1, 24, 7) + std::string("\x00" "abc" "\x81" "def", 8)},
+        // Indices into a map of 2 colours.
+        {"colour-mapped after an id field", tgaHeader(1, 3, 2, 8, 4, 2, 24) + std::string("\0\1\0\1\0\1", 6)},
+        {"run-length colour-mapped", tgaHeader(9, 3, 2, 8, 0, 2, 24) + std::string("\x82\1\x02\0\1\0", 6)},
+    };
+}
+
+// Kinds other decoders take: grey levels, and a true colour image carrying a
+// colour map it does not use.
+std::vector<TgaFixture> otherTgaFixtures() {
+    return {
+        {"grey after an id field", tgaHeader(3, 3, 2, 8, 5) + "abcdef"},
+        {"run-length grey", tgaHeader(11, 5, 1, 8) + "\x84g"},
+        {"true colour after a colour map", tgaHeader(2, 3, 1, 24, 0, 2, 24) + "abcdefghi"},
+        {"run-length true colour after a colour map",
+         tgaHeader(10, 3, 1, 16, 0, 3, 16) + std::string("\x02" "abcdef")},
+    };
+}
+
+// Every cut from the end of the header to one byte short leaves pixels
+// missing, which a decoder would make up.
+TEST_F(DataFilesTest, ATgaFileCutAnywhereBeforeItsLastPixelIsUnreadable) {
+    for (const TgaFixture& fixture : decodedTgaFixtures()) {
+        SCOPED_TRACE(fixture.name);
+        writeFile("image.tga", fixture.bytes);
+        if (!drawing::loadImage("image.tga")) {
+            ADD_FAILURE() << "the whole file does not load";
+            continue;
+        }
+        for (size_t cut = 18; cut < fixture.bytes.size(); ++cut) {
+            writeFile("image.tga", fixture.bytes.substr(0, cut));
+            EXPECT_EQ(drawing::loadImage("image.tga"), nullptr) << "cut to " << cut << " bytes";
+        }
+    }
+}
+
+// The same checks on the bytes alone, for every kind a decoder may take.
+TEST(TgaPixelsComplete, OnlyWhenEveryPixelIsThere) {
+    std::vector<TgaFixture> fixtures = decodedTgaFixtures();
+    for (TgaFixture& other : otherTgaFixtures()) fixtures.push_back(other);
+    for (const TgaFixture& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(fixture.bytes.data());
+        drawing::TgaLayout layout;
+        ASSERT_TRUE(drawing::readTgaLayout(bytes, fixture.bytes.size(), layout));
+        EXPECT_TRUE(drawing::tgaPixelsComplete(bytes, fixture.bytes.size(), layout));
+        for (size_t cut = 18; cut < fixture.bytes.size(); ++cut) {
+            EXPECT_FALSE(drawing::tgaPixelsComplete(bytes, cut, layout)) << "cut to " << cut << " bytes";
+        }
+    }
+}
+
+// No pixel data can be checked in a header of another kind.
+TEST(TgaPixelsComplete, AHeaderOfNoKnownKindIsRefused) {
+    struct Case {
+        const char* name;
+        std::string header;
+    };
+    std::string unknownMap = tgaHeader(2, 1, 1, 24);
+    unknownMap[1] = 2;
+    const Case cases[] = {{"no image", tgaHeader(0, 1, 1, 24)},
+                          {"Huffman coded", tgaHeader(32, 1, 1, 8)},
+                          {"depth 0", tgaHeader(2, 1, 1, 0)},
+                          {"depth 12", tgaHeader(2, 1, 1, 12)},
+                          {"colour map type 2", unknownMap},
+                          {"17 bytes", tgaHeader(2, 1, 1, 24).substr(0, 17)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = c.header + std::string(64, 'p');
+        drawing::TgaLayout layout;
+        EXPECT_FALSE(drawing::readTgaLayout(reinterpret_cast<const unsigned char*>(file.data()),
+                                            c.header.size() < 18 ? c.header.size() : file.size(),
+                                            layout));
+    }
+}
+
+TEST_F(DataFilesTest, TheBallAndTheCourtCutShortAreUnreadable) {
+    for (const char* file : {kBallFile, kBackgroundFile}) {
+        const std::string whole = readFile(runDir + "/" + file);
+        ASSERT_GT(whole.size(), 19u);
+        for (size_t cut : {size_t{18}, size_t{19}, whole.size() / 2, whole.size() - 1}) {
+            SCOPED_TRACE(::testing::Message() << file << " cut to " << cut << " bytes");
+            writeFile(file, whole.substr(0, cut));
+            EXPECT_EQ(drawing::loadImage(file), nullptr);
+        }
+    }
+}
+
+// A good file grown, sparse, to a size: up to the largest file of its kind
+// the bytes after its end are ignored; a larger one is not read at all.
+TEST_F(DataFilesTest, AFileLargerThanAnyOfItsKindIsRefusedUnread) {
+    struct Case {
+        const char* file;
+        std::uint64_t largest;
+        std::function<bool()> loads;
+    };
+    const Case kinds[] = {
+        {kBallFile, drawing::kLargestImageFile, [] { return drawing::loadImage(kBallFile) != nullptr; }},
+        {kFontFile, drawing::kLargestFontFile,
+         [] { return drawing::loadFont(kFontFile, kWordFontSize) != nullptr; }},
+    };
+    for (const Case& kind : kinds) {
+        const std::string good = readFile(kind.file);
+        const off_t largest = static_cast<off_t>(kind.largest);
+        for (off_t bytes : {largest, largest + 1, off_t{1} << 40}) {
+            SCOPED_TRACE(::testing::Message() << kind.file << " of " << bytes << " bytes");
+            writeSparseFile(kind.file, good, bytes);
+            EXPECT_EQ(kind.loads(), bytes == largest);
+        }
+    }
+}
+
+TEST(IsDataFile, OnlyRegularFilesAndLinksToThemWithinTheSizeAreDataFiles) {
     volley_test::ScopedTempWorkingDirectory dir;
     ASSERT_TRUE(dir.ok());
     writeFile("plain", "x");
@@ -183,16 +337,17 @@ TEST(IsRegularFile, OnlyRegularFilesAndLinksToThemAreDataFiles) {
     ASSERT_EQ(symlink("nowhere", "dangling"), 0);
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
     ASSERT_EQ(mkdir("folder", 0700), 0);
+    writeFile("two", "xy");
     struct Case {
         const char* path;
-        bool regular;
+        bool taken;
     };
-    const Case cases[] = {{"plain", true},    {"link", true},    {"dangling", false},
-                          {"pipe", false},    {"folder", false}, {"missing", false},
-                          {"/dev/null", false}};
+    const Case cases[] = {{"plain", true},   {"link", true},    {"two", false},
+                          {"dangling", false}, {"pipe", false},  {"folder", false},
+                          {"missing", false},  {"/dev/null", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(drawing::isRegularFile(c.path), c.regular);
+        EXPECT_EQ(drawing::isDataFile(c.path, 1), c.taken);
     }
 }
 

@@ -14,6 +14,9 @@ const float kWidth = kCourtWidth;
 const ArtView kPixels{0, 0, 1};
 
 // Screen rows, top down: sky, stands, the boards along the court, the floor.
+// A jumping player's dome rises over the lower stands, the boards and the far
+// floor, so all of these stay darker than the blue dome by 3 : 1; what is
+// lit there is lit brighter than either dome, never halfway.
 const int kStandsTop = 318;
 const int kBoardsTop = 446;
 const int kFloorTop = 476;
@@ -23,10 +26,10 @@ const int kFarSideline = 490;
 // on it. The shadow deepens over the rows above.
 const int kShadowTop = kCourtHeight - kNetHeight;
 const int kShadowFrom = kShadowTop - 28;
-const float kShadowDepth = 0.75f;  // the black laid over the floor from kShadowTop down
+const float kShadowDepth = 0.66f;  // the black laid over the floor from kShadowTop down
 
 const float kLampRow = 172.0f;
-const float kBeamsEnd = kFarSideline + 14.0f;
+const float kBeamsEnd = kFarSideline;
 const float kMastColumns[] = {92.0f, kWidth - 92.0f};
 const ALLEGRO_COLOR kLampLight = al_map_rgb(255, 244, 214);
 
@@ -97,7 +100,7 @@ void drawMast(float column) {
     }
 }
 
-// Faint beams from each lamp head down across the stands onto the far court.
+// Faint beams from each lamp head down across the stands to the far sideline.
 void drawBeams() {
     for (float column : kMastColumns) {
         const float towards = column < kWidth / 2 ? 1.0f : -1.0f;
@@ -106,7 +109,7 @@ void drawBeams() {
             const float spread = 90.0f + 80.0f * layer;
             const float beam[] = {column - 40, kLampRow + 12, aim - spread, kBeamsEnd,
                                   aim + spread, kBeamsEnd, column + 40, kLampRow + 12};
-            al_draw_filled_polygon(beam, 4, withAlpha(kLampLight, 0.015f));
+            al_draw_filled_polygon(beam, 4, withAlpha(kLampLight, 0.012f));
         }
     }
 }
@@ -120,8 +123,8 @@ void drawStands(Scatter& scatter) {
         al_draw_filled_rectangle(0, step + 20, kWidth, step + tierHeight, al_map_rgb(17, 20, 34));
         for (float x = scatter.next(0, 14); x < kWidth; x += scatter.next(20, 30)) {
             if (scatter.next(0, 1) < 0.15f) continue;  // an empty seat
-            const float lift = scatter.next(0, 4), shade = scatter.next(0.8f, 1.25f);
-            const ALLEGRO_COLOR body = al_map_rgb_f(0.10f * shade, 0.10f * shade, 0.15f * shade);
+            const float lift = scatter.next(0, 4), shade = scatter.next(0.8f, 1.2f);
+            const ALLEGRO_COLOR body = al_map_rgb_f(0.085f * shade, 0.085f * shade, 0.13f * shade);
             al_draw_filled_ellipse(x, step + 20 - lift, 10, 8, body);
             al_draw_filled_circle(x, step + 7 - lift, 6, body);
             if (scatter.next(0, 1) < 0.04f) {
@@ -135,10 +138,10 @@ void drawStands(Scatter& scatter) {
 // Dark boards along the court, a lit strip along their top edge.
 void drawBoards() {
     al_draw_filled_rectangle(0, kBoardsTop, kWidth, kFloorTop, al_map_rgb(8, 14, 30));
-    al_draw_line(0, kBoardsTop + 1.5f, kWidth, kBoardsTop + 1.5f, al_map_rgb(70, 170, 220), 3);
+    al_draw_line(0, kBoardsTop + 1.5f, kWidth, kBoardsTop + 1.5f, al_map_rgb(200, 240, 255), 3);
     for (float x = 24; x < kWidth; x += 128) {
         al_draw_filled_rounded_rectangle(x, kBoardsTop + 11, x + 80, kFloorTop - 9, 4, 4,
-                                         al_map_rgb(14, 30, 56));
+                                         al_map_rgb(10, 20, 40));
     }
 }
 
@@ -150,12 +153,13 @@ void drawFloor() {
     // Allegro fills polygons given anticlockwise on the screen.
     const float court[] = {farLeft, float(kFarSideline), nearLeft, float(kCourtHeight),
                            nearRight, float(kCourtHeight), farRight, float(kFarSideline)};
-    al_draw_filled_polygon(court, 4, al_map_rgb(14, 38, 30));
-    glow(kWidth / 2, kFarSideline + 6, 560, 36, withAlpha(kLampLight, 0.08f));
+    al_draw_filled_polygon(court, 4, al_map_rgb(10, 28, 22));
+    glow(kWidth / 2, kFarSideline + 6, 560, 36, withAlpha(kLampLight, 0.012f));
 
     const ALLEGRO_COLOR line = al_map_rgb(226, 230, 222);
     const float centre = kWidth / 2, attack = 148, attackNear = 182;
-    stroke(farLeft, kFarSideline, farRight, kFarSideline, 3, line);
+    // On whole rows: a half-lit edge row would be as light as the domes.
+    stroke(farLeft, kFarSideline + 0.5f, farRight, kFarSideline + 0.5f, 3, line);
     stroke(farLeft, kFarSideline, nearLeft, kCourtHeight, 3, line);
     stroke(farRight, kFarSideline, nearRight, kCourtHeight, 3, line);
     stroke(centre, kFarSideline, centre, kShadowTop, 3, line);  // the net hides the rest

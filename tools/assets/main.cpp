@@ -2,18 +2,22 @@
 // given (the build names the sizes of the desktop's icon theme):
 //   volley-assets DIRECTORY
 //   volley-assets --icons DIRECTORY SIZE...
+//   volley-assets --help
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include <allegro5/allegro.h>
 
+#include "app/standard_streams.h"
 #include "app/startup.h"
 #include "assets/ball_art.h"
 #include "assets/court_art.h"
 #include "assets/icon_art.h"
+#include "common/command_line.h"
+#include "common/output_files.h"
 #include "core/data_files.h"
 
 namespace {
@@ -32,14 +36,8 @@ bool writeDataFiles(const std::string& directory) {
     return ballSaved && courtSaved;
 }
 
-// A size in pixels, from 1 to the largest icon a desktop asks for.
-bool parseIconSize(const char* text, int& size) {
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || value < 1 || value > 1024) return false;
-    size = static_cast<int>(value);
-    return true;
-}
+// The largest icon a desktop asks for.
+const std::uint64_t kLargestIcon = 1024;
 
 bool writeIcons(const std::string& directory, const std::vector<int>& sizes) {
     bool allSaved = true;
@@ -50,23 +48,66 @@ bool writeIcons(const std::string& directory, const std::vector<int>& sizes) {
     return allSaved;
 }
 
+const char* const kUsage = "usage: %s DIRECTORY\n       %s --icons DIRECTORY SIZE...\n";
+
+void printHelp() {
+    std::printf(kUsage, kProgram, kProgram);
+    std::printf("Draws the game's images, %s and %s, into DIRECTORY, or the\n"
+                "desktop icons volley-SIZE.png at each SIZE in pixels, from 1 to %d.\n"
+                "DIRECTORY must exist.\n",
+                kBallFile, kBackgroundFile, static_cast<int>(kLargestIcon));
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n       %s --icons DIRECTORY SIZE...\n", kProgram,
-                 kProgram);
+    std::fprintf(stderr, kUsage, kProgram, kProgram);
     return 2;
+}
+
+struct Job {
+    const char* directory = nullptr;
+    bool icons = false;
+    std::vector<int> sizes;
+};
+
+Request refuse(const char* what, const char* value, const char* reason) {
+    refuseValue(kProgram, what, value, reason);
+    usage();
+    return Request::Refused;
+}
+
+Request readCommandLine(int argc, char** argv, Job& job) {
+    for (int i = 1; i < argc; ++i) {
+        if (isHelpOption(argv[i])) return Request::Help;
+    }
+    job.icons = argc >= 2 && std::strcmp(argv[1], "--icons") == 0;
+    if (job.icons ? argc < 4 : argc != 2) {
+        usage();
+        return Request::Refused;
+    }
+    job.directory = argv[job.icons ? 2 : 1];
+    if (!job.icons && job.directory[0] == '-') {
+        return refuse("unknown option", job.directory, "a folder named so is given as ./NAME");
+    }
+    for (int i = 3; job.icons && i < argc; ++i) {
+        std::uint64_t size = 0;
+        if (!parseWholeNumber(argv[i], 1, kLargestIcon, size)) {
+            return refuse("SIZE", argv[i], "an icon size is a whole number from 1 to 1024");
+        }
+        job.sizes.push_back(static_cast<int>(size));
+    }
+    const std::string problem = outputFolderProblem(job.directory);
+    return problem.empty() ? Request::Run : refuse("DIRECTORY", job.directory, problem.c_str());
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool icons = argc >= 4 && std::strcmp(argv[1], "--icons") == 0;
-    if (argc != 2 && !icons) return usage();
-    std::vector<int> sizes;
-    for (int i = 3; icons && i < argc; ++i) {
-        int size = 0;
-        if (!parseIconSize(argv[i], size)) return usage();
-        sizes.push_back(size);
-    }
+    StandardStreams streams;
+    if (!holdClosedStandardStreams(streams)) return 1;
+    Job job;
+    int status = 0;
+    if (doneReading(readCommandLine(argc, argv, job), printHelp, status)) return status;
     if (!startLibrary(Screen::Headless, kProgram)) return 1;
-    return (icons ? writeIcons(argv[2], sizes) : writeDataFiles(argv[1])) ? 0 : 1;
+    const bool written = job.icons ? writeIcons(job.directory, job.sizes) : writeDataFiles(job.directory);
+    return written ? 0 : 1;
 }

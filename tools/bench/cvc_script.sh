@@ -4,8 +4,23 @@
 # once the switches' 0.25 s lock has passed (tick 42) the right one.
 #   cvc_script.sh TICKS > script
 set -euo pipefail
-ticks=${1:?usage: cvc_script.sh TICKS}
-awk -v ticks="$ticks" 'BEGIN {
+usage="usage: cvc_script.sh TICKS > script (TICKS a whole number from 0 to 1000000000000)"
+case ${1:-} in
+    --help) echo "$usage"; exit 0 ;;
+esac
+if [[ $# -ne 1 ]]; then
+    echo "$usage" >&2
+    exit 2
+fi
+ticks=$1
+# Plain digits only: awk would compare anything else as text, and never stop.
+# At most 13 of them, far more ticks than any run wants, exact in awk's doubles.
+if [[ ! $ticks =~ ^[0-9]{1,13}$ ]] || (( 10#$ticks > 1000000000000 )); then
+    echo "cvc_script.sh: TICKS '${ticks}': a whole number from 0 to 1000000000000" >&2
+    echo "$usage" >&2
+    exit 2
+fi
+awk -v ticks="$((10#$ticks))" 'BEGIN {
     dt = "0.008333333333333333"  # reads as the double nearest to 1/120
     for (tick = 1; tick <= ticks; ++tick) {
         if (tick == 1) print dt " 36"

@@ -3,20 +3,26 @@
 // back (no timer), timing the tick logic with its frame and the present.
 // Run it in a run directory, on an X display (Xvfb will do).
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <vector>
 
 #include <allegro5/allegro.h>
 
+#include "app/standard_streams.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/window.h"
+#include "common/command_line.h"
 #include "core/tick_rate.h"
 
 namespace {
 
 const char* const kProgram = "volley-frame-bench";
+const char* const kUsage = "usage: %s [TICKS]\n";
+const long kDefaultTicks = 1200;
+// Over an hour of ticks at the window's full speed, and timing tables of 8 MB.
+const std::uint64_t kMostTicks = 1000000;
 
 struct Timings {
     std::vector<double> tick;
@@ -32,14 +38,37 @@ void report(const char* what, std::vector<double> samples) {
                 1000 * sum / samples.size(), 1000 * at(0.5), 1000 * at(0.95), 1000 * samples.back());
 }
 
+void printHelp() {
+    std::printf(kUsage, kProgram);
+    std::printf("Times TICKS ticks (%ld unless given, at most %d) of the computer playing both\n"
+                "sides in the real window: step and frame, copy and flip. Run it on an X display\n"
+                "(Xvfb will do), in a folder holding the game's data files.\n",
+                kDefaultTicks, static_cast<int>(kMostTicks));
+}
+
+Request readTicks(int argc, char** argv, long& ticks) {
+    if (argc > 1 && isHelpOption(argv[1])) return Request::Help;
+    if (argc > 2) {
+        std::fprintf(stderr, kUsage, kProgram);
+        return Request::Refused;
+    }
+    std::uint64_t count = kDefaultTicks;
+    if (argc == 2 && !parseWholeNumber(argv[1], 1, kMostTicks, count)) {
+        refuseValue(kProgram, "TICKS", argv[1], "a count of ticks is a whole number from 1 to 1000000");
+        return Request::Refused;
+    }
+    ticks = static_cast<long>(count);
+    return Request::Run;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int ticks = argc > 1 ? std::atoi(argv[1]) : 1200;
-    if (ticks <= 0) {
-        std::fprintf(stderr, "usage: %s [TICKS] (on an X display, in a run directory)\n", kProgram);
-        return 2;
-    }
+    StandardStreams streams;
+    if (!holdClosedStandardStreams(streams)) return 1;
+    long ticks = 0;
+    int status = 0;
+    if (doneReading(readTicks(argc, argv, ticks), printHelp, status)) return status;
     Stage stage;
     if (!startStage(Screen::Window, kProgram, stage)) return 1;
     Game& game = *stage.game;
@@ -49,7 +78,7 @@ int main(int argc, char** argv) {
     KeyList keyList;
     const KeyDown noKeys = [](int) { return false; };
     Timings timings;
-    for (int i = 0; i < ticks; ++i) {
+    for (long i = 0; i < ticks; ++i) {
         const double start = al_get_time();
         runTick(game, keyList, noKeys, kTickSeconds);
         const double drawn = al_get_time();
@@ -60,7 +89,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> total(timings.tick.size());
     for (size_t i = 0; i < total.size(); ++i) total[i] = timings.tick[i] + timings.present[i];
-    std::printf("%d ticks, budget %.3f ms a tick, score %d:%d\n", ticks, 1000 * kTickSeconds,
+    std::printf("%ld ticks, budget %.3f ms a tick, score %d:%d\n", ticks, 1000 * kTickSeconds,
                 game.players[0]->score, game.players[1]->score);
     report("step + frame", timings.tick);
     report("copy + flip", timings.present);

@@ -6,6 +6,7 @@
 
 #include <allegro5/keycodes.h>
 
+#include "common/output_files.h"
 #include "fuzz/world_numbers.h"
 
 namespace {
@@ -58,9 +59,7 @@ std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzT
     return std::nullopt;
 }
 
-bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds kinds, long ticks) {
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (!file) return false;
+bool writeReplayScript(std::FILE* file, std::uint64_t seed, TickKinds kinds, long ticks) {
     std::fprintf(file, "# volley-fuzz --seed %" PRIu64 "%s%s: its first %ld ticks\n", seed,
                  kinds.settingKeys == SettingKeys::WithPainting ? " --draw" : "",
                  kinds.lengths == TickLengths::Steady ? " --steady" : "", ticks);
@@ -76,7 +75,14 @@ bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds ki
         for (int code : input.held) std::fprintf(file, " %d", code);
         std::fputc('\n', file);
     }
-    return std::fclose(file) == 0;
+    return std::fflush(file) == 0 && !std::ferror(file);
+}
+
+bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds kinds, long ticks) {
+    std::FILE* file = openForWriting(path.c_str());
+    if (!file) return false;
+    const bool written = writeReplayScript(file, seed, kinds, ticks);
+    return std::fclose(file) == 0 && written;
 }
 
 std::string describeFailure(const FuzzOptions& options, const FuzzFailure& failure,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -49,7 +50,12 @@ std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzT
 // Writes the first `ticks` ticks of a seed as a replay script, "DT CODE ..."
 // a line, each DT with 17 significant digits so it reads back as the same
 // double. A tick that held Escape becomes a comment: the game ends such a tick
-// before anything happens, and a replay would stop at it.
+// before anything happens, and a replay would stop at it. False when a write
+// fails.
+bool writeReplayScript(std::FILE* file, std::uint64_t seed, TickKinds kinds, long ticks);
+
+// The same into a file made or emptied at `path`, opened without waiting for
+// a reader (see openForWriting); errno tells why when it gives false.
 bool writeReplayScript(const std::string& path, std::uint64_t seed, TickKinds kinds, long ticks);
 
 // What a failing run prints: the seed, the tick, each broken invariant with

@@ -2,17 +2,20 @@
 //   volley-replay [--trace] [--draw [--frames DIR [--frame-every N]]] < script
 // Each script line is one tick, "DT CODE CODE ...". Run it in a directory
 // that holds the game's data files.
-#include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <allegro5/allegro.h>
 #include <unistd.h>
 
+#include "app/standard_streams.h"
 #include "app/startup.h"
 #include "app/tick.h"
+#include "common/command_line.h"
+#include "common/output_files.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
 #include "replay/held_keys.h"
@@ -31,24 +34,45 @@ struct Options {
     long frameEvery = 0;              // keep every Nth frame; 0 when not given
 };
 
-bool usageError(const char* problem, const char* what) {
+void printHelp() {
+    std::printf("usage: %s %s\n"
+                "Plays a key script, one tick a line (\"DT CODE CODE ...\"), through the game's own\n"
+                "tick logic with no window. Run it in a folder holding the game's data files.\n"
+                "  --trace          print the world after each tick\n"
+                "  --draw           paint every frame on a memory canvas, as the window would\n"
+                "  --frames DIR     also save each frame as DIR/frame-NNNNNN.png (DIR a folder it\n                   can write to)\n"
+                "  --frame-every N  save only every Nth frame\n"
+                "  --help           print this and exit\n",
+                kProgram, kUsage);
+}
+
+Request usageError(const char* problem, const char* what) {
     std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kUsage);
-    return false;
+    return Request::Refused;
 }
 
-bool parseFrameEvery(const char* text, long& every) {
-    char* end = nullptr;
-    errno = 0;
-    every = std::strtol(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0 && every > 0;
+Request refuse(const char* option, const char* value, const char* reason) {
+    refuseValue(kProgram, option, value, reason);
+    return Request::Refused;
 }
 
-bool parseOptions(int argc, char** argv, Options& options) {
+// The frames go to a folder that exists and can be written, checked before
+// the first tick rather than found out at it.
+Request checkFramesFolder(const char* folder) {
+    const std::string problem = outputFolderProblem(folder);
+    return problem.empty() ? Request::Run : refuse("--frames", folder, problem.c_str());
+}
+
+Request parseOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i < argc; ++i) {
+        if (isHelpOption(argv[i])) return Request::Help;
+    }
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const bool takesValue =
             std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--frame-every") == 0;
         if (takesValue && i + 1 == argc) return usageError("no value after", option);
+        std::uint64_t every = 0;
         if (std::strcmp(option, "--trace") == 0) {
             options.trace = true;
         } else if (std::strcmp(option, "--draw") == 0) {
@@ -56,17 +80,18 @@ bool parseOptions(int argc, char** argv, Options& options) {
         } else if (std::strcmp(option, "--frames") == 0) {
             options.framesDir = argv[++i];
         } else if (std::strcmp(option, "--frame-every") == 0) {
-            if (!parseFrameEvery(argv[++i], options.frameEvery)) {
-                return usageError("--frame-every takes a whole number above 0, not", argv[i]);
+            if (!parseWholeNumber(argv[++i], 1, LONG_MAX, every)) {
+                return refuse(option, argv[i], "takes a whole number from 1 to 9223372036854775807");
             }
+            options.frameEvery = static_cast<long>(every);
         } else {
-            return usageError("unknown option", option);
+            return usageError("unknown option", shownValue(option).c_str());
         }
     }
     if (options.framesDir && !options.draw) return usageError("--frames needs", "--draw");
     if (options.frameEvery && !options.framesDir) return usageError("--frame-every needs", "--frames");
     if (!options.frameEvery) options.frameEvery = 1;
-    return true;
+    return options.framesDir ? checkFramesFolder(options.framesDir) : Request::Run;
 }
 
 // Trace lines gather here and leave in large writes.
@@ -152,8 +177,15 @@ int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& t
 }  // namespace
 
 int main(int argc, char** argv) {
+    StandardStreams streams;
+    if (!holdClosedStandardStreams(streams)) return 1;
     Options options;
-    if (!parseOptions(argc, argv, options)) return 2;
+    int status = 0;
+    if (doneReading(parseOptions(argc, argv, options), printHelp, status)) return status;
+    if (streams.inputClosed) {
+        std::fprintf(stderr, "%s: no script to read: standard input is closed\n", kProgram);
+        return 1;
+    }
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
@@ -161,7 +193,7 @@ int main(int argc, char** argv) {
     RunTotals totals;
     TraceWriter trace;
     const double wallStart = al_get_time();
-    int status = replay(game, options, totals, trace);
+    status = replay(game, options, totals, trace);
     const double wallSeconds = al_get_time() - wallStart;
     if (!trace.flush() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "%s: cannot write the trace to standard output\n", kProgram);

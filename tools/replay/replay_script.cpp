@@ -3,9 +3,10 @@
 #include <charconv>
 #include <climits>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "common/command_line.h"
 
 namespace {
 
@@ -105,25 +106,7 @@ ReplayLine parseReplayLine(std::string_view line, ReplayTick& tick) {
     return parser.parse(line, tick);
 }
 
-std::string quoteScriptLine(std::string_view line) {
-    std::string out = "\"";
-    for (char c : line.substr(0, kQuotedLineBytes)) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte > 0x7e) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
-    if (line.size() > kQuotedLineBytes) out += "...";
-    return out;
-}
+std::string quoteScriptLine(std::string_view line) { return quoteBytes(line, kQuotedLineBytes); }
 
 void TraceFormatter::appendNumber(std::string& out, double value) {
     KnownNumber& known = numbers[nextNumber++];

@@ -87,16 +87,29 @@ start_xvfb() {
     fail "Xvfb did not start"
 }
 
+# What to preload into PROGRAM when it is built with AddressSanitizer: its
+# runtime (which must come first) and Mesa's software GL driver. Allegro's
+# exit handler closes the window, and unloads the driver, before the leak
+# check runs at exit; what the driver still held would then be reported from
+# an unknown module, which no suppression can name. Loaded from the start, it
+# stays to the end. Prints nothing for another program.
+sanitizer_preload() {  # PROGRAM
+    local asan driver
+    asan=$(ldd "$1" 2>/dev/null | awk '/libasan\.so/ { print $3 }')
+    driver=/usr/lib/$(gcc -print-multiarch)/dri/swrast_dri.so
+    if [[ -n $asan && -e $driver ]]; then echo "$asan $driver"; fi
+}
+
 # Starts the game in the background in DIR (default: the prepared run
 # directory), as PROGRAM (default: the built game) if given; its output goes to
-# $WORK_DIR/game.out and game.err. X and GL
-# libraries leave allocations behind at exit that LeakSanitizer would turn
-# into a failing status, so leak checking is off for the game here; every
-# other sanitizer error still fails the run.
+# $WORK_DIR/game.out and game.err. Built with the sanitizers, the game checks
+# for leaks at exit as every test program does: what the system's libraries
+# keep to the end is named in tests/lsan.supp, and any leak of ours makes the
+# exit status 1.
 start_game() {
-    local dir=${1:-$RUN_DIR} program=${2:-$VOLLEY}
-    ( cd "$dir" && ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" exec "$program" ) \
-        >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
+    local dir=${1:-$RUN_DIR} program=${2:-$VOLLEY} preload
+    preload=$(sanitizer_preload "$program")
+    ( cd "$dir" && LD_PRELOAD=$preload exec "$program" ) >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
     GAME_PID=$!
 }
 

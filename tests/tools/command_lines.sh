@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Every program answers --help with its usage on standard output and status
+# 0 (and volley --version with its version), without a display or data files;
+# a bad value is refused with status 2, naming the value and the reason, at
+# once; the key script writer checks its count.
+#   bash command_lines.sh BUILD_DIR
+set -u
+
+BUILD_DIR=$(cd "${1:?usage: command_lines.sh BUILD_DIR}" && pwd)
+source "$(dirname "$0")/../lib/checks.bash"
+cvc_script=$(cd "$(dirname "$0")/../.." && pwd)/tools/bench/cvc_script.sh
+export DISPLAY=
+
+# in_empty_folder PROGRAM ARGS...: runs it, at most 20 s, in a folder without
+# data files; leaves status, out, err.
+mkdir "$work/empty"
+in_empty_folder() {
+    (cd "$work/empty" && timeout 20 "$@" > "$work/out" 2> "$work/err")
+    status=$?
+}
+
+for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench; do
+    in_empty_folder "$BUILD_DIR/$program" --help < /dev/null
+    check "$program --help: status" "$status" 0
+    ok "$program --help: usage on standard output" grep -q "^usage: $program" "$work/out"
+    check "$program --help: nothing on standard error" "$(cat "$work/err")" ""
+done
+in_empty_folder "$BUILD_DIR/volley" --version
+check "volley --version: status" "$status" 0
+ok "volley --version: its name and version" grep -Eqx 'volley [0-9]+\.[0-9]+\.[0-9]+' "$work/out"
+
+# Each row: the program, its arguments (split at spaces) and what standard
+# error must say. WORK stands for the scratch folder.
+touch "$work/a-file"
+while IFS='|' read -r program args said; do
+    args=${args//WORK/$work}
+    said=${said//WORK/$work}
+    read -ra argv <<<"$args"
+    in_empty_folder "$BUILD_DIR/$program" "${argv[@]}"
+    check "$program $args: status" "$status" 2
+    ok "$program $args: says '$said'" grep -qF -- "$said" "$work/err"
+done <<'TABLE'
+volley-assets|--bogus|unknown option --bogus
+volley-assets|WORK/missing|DIRECTORY WORK/missing: No such file or directory
+volley-assets|WORK/a-file|DIRECTORY WORK/a-file: not a folder
+volley-assets|--icons WORK 0|SIZE 0: an icon size is a whole number from 1 to 1024
+volley-assets|--icons WORK 1025|SIZE 1025: an icon size is a whole number
+volley-assets|--icons WORK 48x|SIZE 48x: an icon size is a whole number
+volley-assets|--icons WORK/missing 48|DIRECTORY WORK/missing: No such file or directory
+volley-assets|one two|usage: volley-assets DIRECTORY
+volley-frame-bench|abc|TICKS abc: a count of ticks is a whole number from 1 to 1000000
+volley-frame-bench|12abc|TICKS 12abc: a count of ticks is a whole number
+volley-frame-bench|0|TICKS 0: a count of ticks is a whole number
+volley-frame-bench|-5|TICKS -5: a count of ticks is a whole number
+volley-frame-bench|99999999999999999999|TICKS 99999999999999999999: a count of ticks is a whole number
+volley-frame-bench|1 2|usage: volley-frame-bench [TICKS]
+volley-replay|--bogus|unknown option --bogus
+TABLE
+
+# The key script writer: a count it cannot read once made awk print for ever.
+for bad in abc -5 1.5 '' 1e3 10000000000001; do
+    (timeout 20 bash "$cvc_script" "$bad" > "$work/out" 2> "$work/err")
+    check "cvc_script.sh '$bad': status" "$?" 2
+    check "cvc_script.sh '$bad': prints no script" "$(wc -c < "$work/out")" 0
+    ok "cvc_script.sh '$bad': names it" grep -qF "TICKS '$bad': a whole number from 0 to 1000000000000" "$work/err"
+done
+bash "$cvc_script" 50 > "$work/out"
+check "cvc_script.sh 50: lines" "$(wc -l < "$work/out")" 50
+check "cvc_script.sh 50: key 9 first, key 0 at tick 42" "$(grep -n ' ' "$work/out" | cut -d: -f1 | tr '\n' ' ')" "1 42 "
+
+finish
