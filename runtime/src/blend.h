@@ -19,13 +19,8 @@ inline float blendFactor(int mode, float sourceAlpha) {
     }
 }
 
-inline float blendOperation(int op, float source, float destination) {
-    switch (op) {
-        case ALLEGRO_SRC_MINUS_DEST: return source - destination;
-        case ALLEGRO_DEST_MINUS_SRC: return destination - source;
-        default: return source + destination;
-    }
-}
+// ADD is the one operation the game uses.
+inline float blendOperation(int, float source, float destination) { return source + destination; }
 
 inline void blendPixel(uint8_t* pixel, const ALLEGRO_COLOR& source, const Blender& b) {
     const ALLEGRO_COLOR d = colourOfPixel(pixel);

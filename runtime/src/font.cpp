@@ -66,7 +66,7 @@ struct ALLEGRO_FONT {
     std::vector<uint8_t> data;
     stbtt_fontinfo info{};
     float scale = 0.0f;
-    int ascent = 0, descent = 0, lineHeight = 0;
+    int ascent = 0, lineHeight = 0;
     std::unordered_map<int, Glyph> glyphs;
 
     const Glyph& glyph(int codepoint);
@@ -120,7 +120,6 @@ ALLEGRO_FONT* al_load_font(const char* filename, int size, int) {
     int ascent, descent, gap;
     stbtt_GetFontVMetrics(&font->info, &ascent, &descent, &gap);
     font->ascent = static_cast<int>(std::ceil(ascent * font->scale));
-    font->descent = static_cast<int>(std::ceil(-descent * font->scale));
     font->lineHeight = static_cast<int>(std::lround((ascent - descent + gap) * font->scale));
     return font.release();
 }
@@ -144,11 +143,7 @@ void al_draw_text(const ALLEGRO_FONT* font, ALLEGRO_COLOR colour, float x, float
                   const char* text) {
     if (runtime::leaveOut(runtime::DrawKind::Text, nullptr, colour)) return;
     ALLEGRO_FONT* cache = const_cast<ALLEGRO_FONT*>(font);
-    if (flags & ALLEGRO_ALIGN_RIGHT) {
-        x -= static_cast<float>(al_get_text_width(font, text));
-    } else if (flags & ALLEGRO_ALIGN_CENTRE) {
-        x -= static_cast<float>(al_get_text_width(font, text) / 2);
-    }
+    if (flags & ALLEGRO_ALIGN_RIGHT) x -= static_cast<float>(al_get_text_width(font, text));
     const float baseline = y + static_cast<float>(font->ascent);
     int pen = 0;
     for (const unsigned char* s = reinterpret_cast<const unsigned char*>(text); *s;) {

@@ -41,18 +41,18 @@ open(sys.argv[1], 'wb').write(header + bytes(1024))
 PY
 same_start "TGA header claiming 23170 x 23170"
 
-# Allegro's own TGA reader makes a picture of a file cut short, padding it
-# with whatever it reads past the end; our runtime refuses the file, as the
-# game then reports a file it cannot read. So the file cut short through our
-# runtime gives what a missing file gives on Allegro.
+# A TGA file cut short: the game refuses it on its bytes. Allegro's own TGA
+# reader would make a picture of it, padding it with whatever it reads past
+# the end, but our runtime refuses it on its own too: through our runtime the
+# cut file gives what a missing file gives on Allegro.
 for file in background.tga ball2.tga; do
     fresh_data
-    rm "$work/data/$file"
-    start "$ALLEGRO_BUILD" allegro
     size=$(stat -c %s "$run/$file")
     head -c $((size / 2)) "$run/$file" > "$work/data/$file"
-    start "$OWN_BUILD" own
-    check "$file cut short: our runtime's status" "$(cat "$work/own.status")" 1
+    same_start "$file cut short"
+    rm "$work/data/$file"
+    start "$ALLEGRO_BUILD" allegro
+    check "$file missing on Allegro: status" "$(cat "$work/allegro.status")" 1
     check "$file cut short: standard output as when missing" "$(cat "$work/own.out")" "$(cat "$work/allegro.out")"
     check "$file cut short: standard error as when missing" "$(cat "$work/own.err")" "$(cat "$work/allegro.err")"
 done

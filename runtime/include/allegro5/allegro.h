@@ -52,7 +52,6 @@ enum ALLEGRO_PIXEL_FORMAT {
 enum {
     ALLEGRO_LOCK_READWRITE = 0,
     ALLEGRO_LOCK_READONLY = 1,
-    ALLEGRO_LOCK_WRITEONLY = 2,
 };
 
 struct ALLEGRO_LOCKED_REGION {
@@ -81,8 +80,6 @@ void al_clear_to_color(ALLEGRO_COLOR colour);
 // Blending: the result is src * source factor OP dst * destination factor.
 enum ALLEGRO_BLEND_OPERATIONS {
     ALLEGRO_ADD = 0,
-    ALLEGRO_SRC_MINUS_DEST = 1,
-    ALLEGRO_DEST_MINUS_SRC = 2,
 };
 
 enum ALLEGRO_BLEND_MODE {
@@ -124,8 +121,6 @@ enum {
     ALLEGRO_VSYNC = 26,
 };
 enum {
-    ALLEGRO_DONTCARE = 0,
-    ALLEGRO_REQUIRE = 1,
     ALLEGRO_SUGGEST = 2,
 };
 void al_set_new_display_option(int option, int value, int importance);
