@@ -5,6 +5,7 @@
 #include "bitmap.h"
 #include "raster.h"
 #include "blend.h"
+#include "fault.h"
 
 namespace runtime {
 namespace {
@@ -42,6 +43,51 @@ void blendRows(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP
     }
 }
 
+// Opaque texels under a grey tint (the court, each tick) mix the same way
+// wherever they lie: what each pair of source and destination bytes gives is
+// worked out once, by the same blend, and looked up.
+struct OpaqueMixTable {
+    uint8_t colour[256][256];  // [source byte][destination byte]
+    uint8_t alpha[256];        // [destination alpha]
+
+    void fill(const ALLEGRO_COLOR& tint, const Blender& blender) {
+        for (int s = 0; s < 256; ++s) {
+            for (int d = 0; d < 256; ++d) {
+                uint8_t texel[4] = {uint8_t(s), uint8_t(s), uint8_t(s), 255};
+                uint8_t pixel[4] = {uint8_t(d), uint8_t(d), uint8_t(d), uint8_t(d)};
+                blendPixel(pixel, multiply(colourOfPixel(texel), tint), blender);
+                colour[s][d] = pixel[0];
+                if (s == 255) alpha[d] = pixel[3];
+            }
+        }
+    }
+};
+
+const int kTableWorthPixels = 1 << 16;  // filling the table costs about as many blends
+
+bool isGreyTint(const ALLEGRO_COLOR& tint) { return tint.r == tint.g && tint.g == tint.b; }
+
+void blendRowsByTable(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target,
+                      int left, int top, int fromX, int fromY, int width, int height) {
+    static OpaqueMixTable table;
+    table.fill(tint, state().blender);
+    const Blender blender = state().blender;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* from = source->row(fromY + row) + fromX * 4;
+        uint8_t* to = target->row(top + row) + left * 4;
+        for (int x = 0; x < width; ++x, from += 4, to += 4) {
+            if (from[3] == 255) {
+                to[0] = table.colour[from[0]][to[0]];
+                to[1] = table.colour[from[1]][to[1]];
+                to[2] = table.colour[from[2]][to[2]];
+                to[3] = table.alpha[to[3]];
+            } else {
+                blendPixel(to, multiply(colourOfPixel(from), tint), blender);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 
@@ -65,6 +111,8 @@ void drawTranslated(ALLEGRO_BITMAP* bitmap, const ALLEGRO_COLOR& tint, float dx,
     if (width <= 0 || height <= 0) return;
     if (isPlainCopy(state().blender, tint)) {
         copyRows(bitmap, target, left, top, fromX, fromY, width, height);
+    } else if (width * height >= kTableWorthPixels && isGreyTint(tint)) {
+        blendRowsByTable(bitmap, tint, target, left, top, fromX, fromY, width, height);
     } else {
         blendRows(bitmap, tint, target, left, top, fromX, fromY, width, height);
     }
@@ -73,10 +121,12 @@ void drawTranslated(ALLEGRO_BITMAP* bitmap, const ALLEGRO_COLOR& tint, float dx,
 }  // namespace runtime
 
 void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int) {
+    if (runtime::leaveOut(runtime::DrawKind::Bitmap, bitmap, runtime::kWhite)) return;
     runtime::drawTranslated(bitmap, runtime::kWhite, dx, dy);
 }
 
 void al_draw_tinted_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float dx, float dy, int) {
+    if (runtime::leaveOut(runtime::DrawKind::Bitmap, bitmap, tint)) return;
     runtime::drawTranslated(bitmap, tint, dx, dy);
 }
 
@@ -86,6 +136,7 @@ void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, f
                                    float dx, float dy, float angle, int) {
     ALLEGRO_BITMAP* target = runtime::state().target;
     if (!bitmap || !target || bitmap == target) return;
+    if (runtime::leaveOut(runtime::DrawKind::RotatedBitmap, bitmap, tint)) return;
     const float c = std::cos(angle), s = std::sin(angle);
     const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
     // The corners on the target, to bound the pixels to visit.

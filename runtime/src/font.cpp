@@ -10,6 +10,7 @@
 #include <stb_truetype.h>
 
 #include "bitmap.h"
+#include "fault.h"
 #include "file.h"
 #include "raster.h"
 
@@ -80,7 +81,10 @@ const Glyph& ALLEGRO_FONT::glyph(int codepoint) {
     if (index == 0) return made;  // not in the font: nothing drawn, no width
     int advance = 0, bearing = 0;
     stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-    made.advance = static_cast<int>(std::lround(advance * scale));
+    // The advance in 64ths of a pixel, rounded, then to the nearest pixel: a
+    // glyph whose advance lies just under a half rounds up.
+    const long sixtyFourths = std::lround(static_cast<double>(advance) * scale * 64.0);
+    made.advance = static_cast<int>((sixtyFourths + 32) >> 6);
     int x0, y0, x1, y1;
     stbtt_GetGlyphBitmapBox(&info, index, scale, scale, &x0, &y0, &x1, &y1);
     if (x1 <= x0 || y1 <= y0) return made;
@@ -138,6 +142,7 @@ int al_get_text_width(const ALLEGRO_FONT* font, const char* text) {
 
 void al_draw_text(const ALLEGRO_FONT* font, ALLEGRO_COLOR colour, float x, float y, int flags,
                   const char* text) {
+    if (runtime::leaveOut(runtime::DrawKind::Text, nullptr, colour)) return;
     ALLEGRO_FONT* cache = const_cast<ALLEGRO_FONT*>(font);
     if (flags & ALLEGRO_ALIGN_RIGHT) {
         x -= static_cast<float>(al_get_text_width(font, text));

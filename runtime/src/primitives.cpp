@@ -70,8 +70,15 @@ void al_draw_filled_rounded_rectangle(float x1, float y1, float x2, float y2, fl
     runtime::fillPolygon(points.data(), static_cast<int>(points.size() / 2), colour);
 }
 
+// The points must go round anticlockwise as seen on the screen (y down); a
+// polygon given the other way round is not drawn, as the library does.
 void al_draw_filled_polygon(const float* vertices, int vertex_count, ALLEGRO_COLOR colour) {
-    runtime::fillPolygon(vertices, vertex_count, colour);
+    float twiceArea = 0.0f;
+    for (int i = 0; i < vertex_count; ++i) {
+        const int next = (i + 1) % vertex_count;
+        twiceArea += vertices[2 * i] * vertices[2 * next + 1] - vertices[2 * next] * vertices[2 * i + 1];
+    }
+    if (twiceArea < 0.0f) runtime::fillPolygon(vertices, vertex_count, colour);
 }
 
 // A line of some thickness is the rectangle about it; a thickness of 0 or
