@@ -19,8 +19,9 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Serves pageDir on a free port; resolves to { url, stop }.
 function startServer(pageDir) {
-  const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir],
-    { stdio: ['ignore', 'pipe', 'inherit'] });
+  // The server ends with this process, even one killed by a test's timeout.
+  const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir, '0', '--while-stdin'],
+    { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the server gave no address in 10 s')), 10000);
     readline.createInterface({ input: server.stdout }).once('line', (url) => {
@@ -44,6 +45,7 @@ async function withBrowser(pageDir, body) {
       headless: true,
       args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`],
       protocolTimeout: 120000,
+      pipe: true,  // talked to through a pipe, Chromium ends with this process
     });
     const problems = [];
     const watch = (page) => {

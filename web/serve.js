@@ -1,6 +1,9 @@
 // Serves the built page on 127.0.0.1 and prints its address: the page's own
 // files and nothing else.
-//   node web/serve.js PAGE_DIR [PORT]     (port 0 or none: any free port)
+//   node web/serve.js PAGE_DIR [PORT] [--while-stdin]
+// Port 0 or none: any free port. --while-stdin: stop when standard input
+// closes, as it does when the program that started the server ends, however
+// it ends.
 'use strict';
 const fs = require('fs');
 const http = require('http');
@@ -17,7 +20,7 @@ const TYPES = {
 };
 
 const root = path.resolve(process.argv[2] || '.');
-const port = Number(process.argv[3] || 0);
+const port = Number(process.argv[3] && !process.argv[3].startsWith('--') ? process.argv[3] : 0);
 if (!fs.statSync(root, { throwIfNoEntry: false })?.isDirectory()) {
   console.error(`serve.js: ${root} is not a folder (build the page first)`);
   process.exit(1);
@@ -68,6 +71,10 @@ server.on('error', (error) => {
 });
 server.on('listening', () => console.log(`http://127.0.0.1:${server.address().port}/`));
 server.listen(port, '127.0.0.1');
+if (process.argv.includes('--while-stdin')) {
+  process.stdin.on('end', () => process.exit(0));
+  process.stdin.resume();
+}
 for (const signal of ['SIGINT', 'SIGTERM']) {
   process.on(signal, () => process.exit(0));
 }

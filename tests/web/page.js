@@ -103,15 +103,22 @@ async function checkCourt(page) {
   ok(`the left dome is orange (${left}), the right one blue (${right})`);
 }
 
-const WALL_ROOM = 1024 - 60 - 60;  // a dome's middle right of this is near the right wall
+// How far right each player may run (the net stops the left one, the wall the
+// right one), and its key to run left.
+const RIGHTMOST = { KeyD: 496 - 60, ArrowRight: 1024 - 60 };
 const RUN_LEFT = { KeyD: 'KeyA', ArrowRight: 'ArrowLeft' };
+const ROOM = 60;  // pixels a player needs to its right to show a run
 
 // Play freezes a quarter second after a point, so an attempt during which the
-// score changed is tried again, from further left if the player is near the
-// wall by then. hold = { down(), up() } presses and lets go.
+// score changed is tried again; a player with no room to its right runs left
+// first. hold = { down(), up() } presses and lets go.
 async function checkRunning(page, key, colour, who, hold = keyHold(page, key)) {
   for (let attempt = 1; attempt <= 3; ++attempt) {
-    if (await domeMiddle(page, colour) > WALL_ROOM) await holdKey(page, RUN_LEFT[key], 400);
+    if (await domeMiddle(page, colour) > RIGHTMOST[key] - ROOM) {
+      await page.keyboard.down(RUN_LEFT[key]);
+      await waitTicks(page, 60);
+      await page.keyboard.up(RUN_LEFT[key]);
+    }
     const scoreBefore = (await score(page)).join(' : ');
     const before = await domeMiddle(page, colour);
     await hold.down();
