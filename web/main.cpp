@@ -1,13 +1,16 @@
 // The game in a web page. The page calls in at each of its animation frames:
 // every timer event raised since the last call is one tick, as in the desktop
 // game's loop, and the frame is shown once per call. Escape ends the game as
-// on the desktop; the page may then start a fresh one.
+// on the desktop; the page may then start a fresh one. Gamepads play as on
+// the desktop, through the browser's.
 #include <cstdint>
 #include <memory>
 
 #include <allegro5/allegro.h>
 #include <emscripten.h>
 
+#include "app/gamepads.h"
+#include "app/joysticks.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/tick_clock.h"
@@ -38,6 +41,9 @@ struct Page {
     TickClock clock{0.0};
     KeyList keyList;
     ALLEGRO_KEYBOARD_STATE keyboard{};
+    // Pads plugged in or unplugged are announced on this queue.
+    ALLEGRO_EVENT_QUEUE* padEvents = nullptr;
+    Gamepads pads;
     PaintTimes paintTimes;
 };
 
@@ -49,6 +55,11 @@ bool openPage() {
     auto opened = std::make_unique<Page>();
     if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, opened->stage)) {
         return false;
+    }
+    // Without gamepads the keyboard plays on alone.
+    opened->padEvents = al_create_event_queue();
+    if (opened->padEvents && startGamepads(opened->padEvents, kProgram)) {
+        opened->pads.seat(connectedPads());
     }
     page = std::move(opened);
     return true;
@@ -69,6 +80,17 @@ bool clearStage(Stage& stage) {
     if (stage.canvas) return true;
     reportStartupFailure(kProgram, "create the 1024 x 600 frame canvas");
     return false;
+}
+
+// Seats the pads again when one has been plugged in or unplugged.
+void takeInPads() {
+    if (!page->padEvents) return;
+    ALLEGRO_EVENT event;
+    bool changed = false;
+    while (al_get_next_event(page->padEvents, &event)) {
+        changed = changed || event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION;
+    }
+    if (changed) page->pads.seat(connectedPads());
 }
 
 }  // namespace
@@ -103,7 +125,9 @@ EMSCRIPTEN_KEEPALIVE void volley_resume() {
 EMSCRIPTEN_KEEPALIVE int volley_frame() {
     if (!page || !page->stage.game) return 0;
     Game& game = *page->stage.game;
-    const KeyDown keyDown = [](int code) { return al_key_down(&page->keyboard, code); };
+    const KeyDown keyboardDown = [](int code) { return al_key_down(&page->keyboard, code); };
+    const KeyDown keyDown = keyboardOrPads(keyboardDown, page->pads);
+    takeInPads();
     PageTimer& timer = page->timer;
     bool ticked = false;
     double stamp = 0.0;
@@ -111,6 +135,7 @@ EMSCRIPTEN_KEEPALIVE int volley_frame() {
         double dt = 0.0;
         if (!page->clock.tickOf(stamp, al_get_time(), dt, [&timer] { timer.dropWaiting(); })) continue;
         al_get_keyboard_state(&page->keyboard);
+        page->pads.sample(readPad);
         if (runTick(game, page->keyList, keyDown, dt, FramePainting::Skip) == TickEnd::Quit) {
             timer.stop();
             page->stage.game.reset();

@@ -3,28 +3,29 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <vector>
 
 #include "events.h"
 #include "platform/platform.h"
 
-// A handle stands for one of the platform's pads by its number. Handles live
-// as long as the process, so one kept across a reconfiguration stays valid;
-// one whose pad has gone reads as at rest.
+// A handle stands for one of the platform's pad slots. Handles live as long
+// as the process, so one kept across a reconfiguration stays valid and goes
+// on standing for the same pad while it stays connected; one whose pad has
+// gone reads as at rest.
 struct ALLEGRO_JOYSTICK {
-    int index = 0;
+    int slot = 0;
     bool connected = false;
 };
 
 namespace {
 
 const int kButtonDown = 32767;
-const int kMaxPads = 16;
 
 struct Joysticks {
     bool installed = false;
     ALLEGRO_EVENT_SOURCE events;
-    std::array<ALLEGRO_JOYSTICK, kMaxPads> handles{};
-    int count = 0;
+    std::array<ALLEGRO_JOYSTICK, runtime::platform::kPadSlots> handles{};
+    std::vector<ALLEGRO_JOYSTICK*> connected;  // in the order of their slots
 };
 
 Joysticks& joysticks() {
@@ -41,13 +42,22 @@ void pollPads() {
     runtime::emitEvent(joysticks().events, event);
 }
 
-int connectedCount() { return std::clamp(runtime::platform::padCount(), 0, kMaxPads); }
+// Takes in the pads connected now; true when that changed anything.
+bool takeInPads(Joysticks& all) {
+    const std::vector<ALLEGRO_JOYSTICK*> before = all.connected;
+    all.connected.clear();
+    for (ALLEGRO_JOYSTICK& handle : all.handles) {
+        handle.connected = runtime::platform::padConnected(handle.slot);
+        if (handle.connected) all.connected.push_back(&handle);
+    }
+    return all.connected != before;
+}
 
 // What a connected pad holds, its counts kept within what a state can hold;
 // nothing for a pad that has gone.
 runtime::platform::PadReading reading(const ALLEGRO_JOYSTICK* joystick) {
     if (!joystick || !joystick->connected) return {};
-    runtime::platform::PadReading pad = runtime::platform::readPad(joystick->index);
+    runtime::platform::PadReading pad = runtime::platform::readPad(joystick->slot);
     pad.sticks = std::clamp(pad.sticks, 0, runtime::platform::kPadSticks);
     pad.buttons = std::clamp(pad.buttons, 0, runtime::platform::kPadButtons);
     return pad;
@@ -60,9 +70,8 @@ bool al_install_joystick() {
     if (all.installed) return true;
     all.installed = true;
     all.events.poll = pollPads;
-    for (int i = 0; i < kMaxPads; ++i) all.handles[i].index = i;
-    all.count = connectedCount();
-    for (int i = 0; i < all.count; ++i) all.handles[i].connected = true;
+    for (int slot = 0; slot < runtime::platform::kPadSlots; ++slot) all.handles[slot].slot = slot;
+    takeInPads(all);
     return true;
 }
 
@@ -70,22 +79,14 @@ ALLEGRO_EVENT_SOURCE* al_get_joystick_event_source() {
     return joysticks().installed ? &joysticks().events : nullptr;
 }
 
-bool al_reconfigure_joysticks() {
-    Joysticks& all = joysticks();
-    if (!all.installed) return false;
-    const int count = connectedCount();
-    const bool changed = count != all.count;
-    all.count = count;
-    for (int i = 0; i < kMaxPads; ++i) all.handles[i].connected = i < count;
-    return changed;
-}
+bool al_reconfigure_joysticks() { return joysticks().installed && takeInPads(joysticks()); }
 
-int al_get_num_joysticks() { return joysticks().installed ? joysticks().count : 0; }
+int al_get_num_joysticks() { return static_cast<int>(joysticks().connected.size()); }
 
 ALLEGRO_JOYSTICK* al_get_joystick(int number) {
-    Joysticks& all = joysticks();
-    if (!all.installed || number < 0 || number >= all.count) return nullptr;
-    return &all.handles[number];
+    const std::vector<ALLEGRO_JOYSTICK*>& connected = joysticks().connected;
+    if (number < 0 || number >= static_cast<int>(connected.size())) return nullptr;
+    return connected[static_cast<size_t>(number)];
 }
 
 void al_get_joystick_state(ALLEGRO_JOYSTICK* joystick, ALLEGRO_JOYSTICK_STATE* state) {

@@ -1,6 +1,6 @@
 // The game's web page as a player meets it, in headless Chromium: the court,
 // the keys, the computer players, Escape and "Play again", a touch button,
-// and the arrows that must not scroll; no console error and no failed request
+// gamepads, and the arrows that must not scroll; no console error and no failed request
 // throughout.
 //   node page.js WEB_BUILD_DIR
 'use strict';
@@ -49,9 +49,11 @@ async function waitTicks(page, ticks, wallSeconds = 60) {
   while (await ticksPainted(page) - start < ticks && Date.now() < deadline) await sleep(50);
 }
 
-async function openGame(session, viewport) {
+// prepare, when given, runs in the page before any of the page's own scripts.
+async function openGame(session, viewport, prepare) {
   const page = session.watch(await session.browser.newPage());
   if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
+  if (prepare) await page.evaluateOnNewDocument(prepare);
   await page.goto(session.url);
   await page.waitForFunction(() => /score \d+ : \d+/.test(
     document.getElementById('game').getAttribute('aria-label')), { timeout: 60000 });
@@ -276,6 +278,38 @@ async function checkTouch(session) {
   await page.close();
 }
 
+// Two gamepads in the browser's list, in its first two slots, as the Gamepad
+// API gives them (standard layout: buttons 12 to 15 the direction pad); the
+// test presses them through window.fakePads.
+function installFakePads() {
+  const pad = (index) => ({
+    id: 'test pad', index, connected: true, mapping: 'standard', timestamp: 0, axes: [0, 0, 0, 0],
+    buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })),
+  });
+  window.fakePads = [pad(0), pad(1), null, null];
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true, value: () => window.fakePads });
+}
+
+const padHold = (page, name, press, release) => ({
+  name, down: () => page.evaluate(press), up: () => page.evaluate(release),
+});
+
+// The first pad plays the left player, the second the right, and the second
+// keeps its side when the first is unplugged.
+async function checkGamepads(session) {
+  const page = await openGame(session, { width: 1100, height: 700 }, installFakePads);
+  await page.click('#game');
+  await checkRunning(page, 'KeyD', 'orange', 'left player', padHold(page, "the first gamepad's stick pushed right",
+    () => { window.fakePads[0].axes[0] = 0.9; }, () => { window.fakePads[0].axes[0] = 0; }));
+  await checkRunning(page, 'ArrowRight', 'blue', 'right player', padHold(page, "the second gamepad's direction pad right",
+    () => { window.fakePads[1].buttons[15].pressed = true; }, () => { window.fakePads[1].buttons[15].pressed = false; }));
+  await page.evaluate(() => { window.fakePads[0] = null; });
+  await checkRunning(page, 'ArrowRight', 'blue', 'right player, the first gamepad unplugged',
+    padHold(page, "the second gamepad's stick pushed right",
+      () => { window.fakePads[1].axes[0] = 0.9; }, () => { window.fakePads[1].axes[0] = 0; }));
+  await page.close();
+}
+
 withBrowser(pageDir, async (session) => {
   const page = await openGame(session, { width: 1100, height: 700 });
   await checkCourt(page);
@@ -289,6 +323,7 @@ withBrowser(pageDir, async (session) => {
   await checkEscapeAndAgain(page);
   await page.close();
   await checkTouch(session);
+  await checkGamepads(session);
   await checkNoScrolling(session);
   if (session.problems.length) fail(`the page reported:\n  ${session.problems.join('\n  ')}`);
   ok('no console error and no failed request');

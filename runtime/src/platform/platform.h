@@ -24,7 +24,8 @@ void showFrame(const uint8_t* pixels, int width, int height, int pitch);
 // Fills the screen, or goes back to a window; false when it cannot.
 bool setFullScreen(bool on);
 
-// Gamepads, numbered from 0 in the order the platform lists them.
+// Gamepads, each in a slot of its own for as long as it stays connected.
+inline constexpr int kPadSlots = 16;
 inline constexpr int kPadSticks = 4;
 inline constexpr int kPadButtons = 32;
 struct PadReading {
@@ -34,9 +35,9 @@ struct PadReading {
     int buttons = 0;
     bool down[kPadButtons] = {};
 };
-int padCount();
-// What pad `index` holds now; nothing held when there is no such pad.
-PadReading readPad(int index);
+bool padConnected(int slot);
+// What the pad in `slot` holds now; nothing held when the slot is empty.
+PadReading readPad(int slot);
 // True once after pads have been plugged in or unplugged.
 bool padsChanged();
 

@@ -4,7 +4,7 @@
 // connected.
 namespace runtime::platform {
 
-int padCount() { return 0; }
+bool padConnected(int) { return false; }
 
 PadReading readPad(int) { return {}; }
 
