@@ -19,7 +19,7 @@ in_empty_folder() {
     status=$?
 }
 
-for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench; do
+for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench; do
     in_empty_folder "$BUILD_DIR/$program" --help < /dev/null
     check "$program --help: status" "$status" 0
     ok "$program --help: usage on standard output" grep -q "^usage: $program" "$work/out"
@@ -54,6 +54,7 @@ volley-frame-bench|0|TICKS 0: a count of ticks is a whole number
 volley-frame-bench|-5|TICKS -5: a count of ticks is a whole number
 volley-frame-bench|99999999999999999999|TICKS 99999999999999999999: a count of ticks is a whole number
 volley-frame-bench|1 2|usage: volley-frame-bench [TICKS]
+volley-draw-bench|--bogus|takes no arguments, not --bogus
 volley-replay|--bogus|unknown option --bogus
 TABLE
 

@@ -1,5 +1,5 @@
 // Times the drawing of each tick's frame over a key script:
-//   volley-draw-bench < script
+//   volley-draw-bench < script     (--help prints this usage)
 // Each tick runs as volley-replay --draw runs it, the world's step and then
 // its frame, but only the frame is timed, in processor time of this thread,
 // so that other programs on a shared machine count as little as they can.
@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "app/startup.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const char* const kProgram = "volley-draw-bench";
+const char* const kUsage = "usage: %s < script\n";
 
 double threadMilliseconds() {
     timespec now;
@@ -34,7 +36,16 @@ double percentile(const std::vector<double>& sorted, double share) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::printf(kUsage, kProgram);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "%s: takes no arguments, not %s\n", kProgram, argv[1]);
+        std::fprintf(stderr, kUsage, kProgram);
+        return 2;
+    }
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
