@@ -15,9 +15,7 @@
 
 #include "app/startup.h"
 #include "app/tick.h"
-#include "replay/held_keys.h"
-#include "replay/replay_script.h"
-#include "replay/script_reader.h"
+#include "replay/script_ticks.h"
 
 namespace {
 
@@ -49,25 +47,18 @@ int main(int argc, char** argv) {
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
-    ScriptReader reader(STDIN_FILENO);
-    ReplayParser parser;
-    ReplayTick tick;
-    HeldKeys held;
+    ScriptTicks ticks(STDIN_FILENO);
     KeyList keyList;
-    const KeyDown keyDown = [&held](int code) { return held.isDown(code); };
+    const KeyDown keyDown = [&ticks](int code) { return ticks.keys().isDown(code); };
     std::vector<double> frames;
-    ScriptLine line;
-    while (reader.next(line)) {
-        const ReplayLine kind = line.tooLong ? ReplayLine::Malformed : parser.parse(line.text, tick);
-        if (kind == ReplayLine::Skip) continue;
-        if (kind == ReplayLine::Malformed) {
-            std::fprintf(stderr, "%s: line %ld is not a tick\n", kProgram, line.number);
+    for (ScriptTicks::Next next; (next = ticks.next()) != ScriptTicks::Next::End;) {
+        if (next == ScriptTicks::Next::Malformed) {
+            std::fprintf(stderr, "%s: line %ld is not a tick\n", kProgram, ticks.line().number);
             return 2;
         }
-        held.hold(tick.heldKeys);
-        if (runTick(game, keyList, keyDown, tick.dt, FramePainting::Skip) == TickEnd::Quit) break;
+        if (runTick(game, keyList, keyDown, ticks.dt(), FramePainting::Skip) == TickEnd::Quit) break;
         const double start = threadMilliseconds();
-        game.draw(tick.dt);
+        game.draw(ticks.dt());
         frames.push_back(threadMilliseconds() - start);
     }
     if (frames.empty()) {

@@ -18,9 +18,9 @@
 #include "common/output_files.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
-#include "replay/held_keys.h"
 #include "replay/replay_script.h"
 #include "replay/script_reader.h"
+#include "replay/script_ticks.h"
 
 namespace {
 
@@ -147,31 +147,31 @@ struct RunTotals {
 // Returns the exit status: 0 at the end of input or on Escape, 2 on a bad
 // line, 1 when the script cannot be read or the output cannot be written.
 int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& trace) {
-    ScriptReader reader(STDIN_FILENO);
-    ReplayParser parser;
-    ReplayTick tick;
-    HeldKeys held;
+    ScriptTicks ticks(STDIN_FILENO);
     KeyList keyList;
-    const KeyDown keyDown = [&held](int code) { return held.isDown(code); };
+    const KeyDown keyDown = [&ticks](int code) { return ticks.keys().isDown(code); };
     const FramePainting painting = options.draw ? FramePainting::Paint : FramePainting::Skip;
-    ScriptLine line;
-    while (reader.next(line)) {
-        const ReplayLine kind = line.tooLong ? ReplayLine::Malformed : parser.parse(line.text, tick);
-        if (kind == ReplayLine::Skip) continue;
-        if (kind == ReplayLine::Malformed) return reportBadLine(line);
-        held.hold(tick.heldKeys);
-        if (runTick(game, keyList, keyDown, tick.dt, painting) == TickEnd::Quit) return 0;
+    for (;;) {
+        switch (ticks.next()) {
+            case ScriptTicks::Next::Malformed:
+                return reportBadLine(ticks.line());
+            case ScriptTicks::Next::End:
+                if (ticks.readError() == 0) return 0;
+                std::fprintf(stderr, "%s: cannot read the script: %s\n", kProgram,
+                             std::strerror(ticks.readError()));
+                return 1;
+            case ScriptTicks::Next::Tick:
+                break;
+        }
+        if (runTick(game, keyList, keyDown, ticks.dt(), painting) == TickEnd::Quit) return 0;
         ++totals.ticks;
-        totals.gameSeconds += tick.dt;
+        totals.gameSeconds += ticks.dt();
         if (options.trace) trace.add(totals.ticks, game);
         if (options.framesDir && totals.ticks % options.frameEvery == 0 &&
             !saveFrame(options, totals.ticks)) {
             return 1;
         }
     }
-    if (reader.error() == 0) return 0;
-    std::fprintf(stderr, "%s: cannot read the script: %s\n", kProgram, std::strerror(reader.error()));
-    return 1;
 }
 
 }  // namespace
