@@ -6,6 +6,7 @@
 #include "core/court.h"
 #include "core/data_files.h"
 #include "core/maths.h"
+#include "core/portable_trig.h"
 #include "drawing/loading.h"
 
 namespace {
@@ -73,15 +74,19 @@ bool Ball::deflect(double contactX, double contactY, double hitterVx, double hit
     double speed = kDeflectBoost * (std::sqrt(run * run + hitterVy * hitterVy) + kDeflectBaseSpeed);
     if (kMinDeflectSpeed > speed) speed = kMinDeflectSpeed;
 
-    const double a = std::atan2(y - contactY, x - contactX);
-    nextVx = speed * std::cos(a);
-    nextVy = speed * std::sin(a);
+    // Our own trigonometry, not the C library's: its last bit differs between
+    // builds, and a ball that grazes a dome one bit apart can miss it.
+    const double a = portable::atan2(y - contactY, x - contactX);
+    const double cosA = portable::cos(a);
+    const double sinA = portable::sin(a);
+    nextVx = speed * cosA;
+    nextVy = speed * sinA;
 
     const double d = radius + kDeflectGap + clearance;
-    nextX = contactX + d * std::cos(a);
-    nextY = contactY + d * std::sin(a);
+    nextX = contactX + d * cosA;
+    nextY = contactY + d * sinA;
 
-    nextSpin = kFullSpin * std::sin(std::atan2(vy - hitterVy, vx - hitterVx) + kPi / 2);
+    nextSpin = kFullSpin * portable::sin(portable::atan2(vy - hitterVy, vx - hitterVx) + kPi / 2);
 
     if (nextX < radius) nextX = radius;
     if (nextX + radius > kCourtWidth) nextX = kCourtWidth - radius;

@@ -15,6 +15,9 @@ const double kPupilRadiusShare = 0.15;        // of the eye's radius
 
 }  // namespace
 
+// The eye keeps the C library's trigonometry: where a pupil is drawn feeds
+// nothing back into the world, and painted pixels may differ between builds
+// anyway (rasterisers round their edges their own way).
 Eye eyeLookingAt(double playerX, double playerY, double radius, double ballX, double ballY) {
     // Measured down from the sprite's top edge, beside the centre towards the net.
     const double across = kEyeDistanceShare * radius * std::cos(kEyeAngle);

@@ -19,7 +19,8 @@ in_empty_folder() {
     status=$?
 }
 
-for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench; do
+for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench \
+    volley-trig-hash volley-maths-accuracy; do
     in_empty_folder "$BUILD_DIR/$program" --help < /dev/null
     check "$program --help: status" "$status" 0
     ok "$program --help: usage on standard output" grep -q "^usage: $program" "$work/out"
@@ -56,6 +57,11 @@ volley-frame-bench|99999999999999999999|TICKS 99999999999999999999: a count of t
 volley-frame-bench|1 2|usage: volley-frame-bench [TICKS]
 volley-draw-bench|--bogus|takes no arguments, not --bogus
 volley-replay|--bogus|unknown option --bogus
+volley-trig-hash|0|ARGUMENTS_PER_RANGE 0: not a whole number from 1 to 100000000
+volley-trig-hash|12x|ARGUMENTS_PER_RANGE 12x: not a whole number
+volley-trig-hash|1 2|takes one number at most
+volley-maths-accuracy|-3|ARGUMENTS_PER_RANGE -3: not a whole number from 1 to 1000000000
+volley-maths-accuracy|1 2|takes one number at most
 TABLE
 
 # The key script writer: a count it cannot read once made awk print for ever.
