@@ -19,11 +19,12 @@ namespace {
 const double kNaN = std::nan("");
 const double kInf = INFINITY;
 const double kSmallestSubnormal = 0x1p-1074;
-// The doubles nearest pi and its fractions, from libquadmath's constants.
-const double kPiNearest = static_cast<double>(M_PIq);
-const double kHalfPiNearest = static_cast<double>(M_PI_2q);
-const double kQuarterPiNearest = static_cast<double>(M_PI_4q);
-const double kThreeQuarterPiNearest = static_cast<double>(3 * M_PI_4q);
+// pi to 113 bits, and the doubles nearest it and its fractions.
+const __float128 kQuadPi = 4 * atanq(static_cast<__float128>(1));
+const double kPiNearest = static_cast<double>(kQuadPi);
+const double kHalfPiNearest = static_cast<double>(kQuadPi / 2);
+const double kQuarterPiNearest = static_cast<double>(kQuadPi / 4);
+const double kThreeQuarterPiNearest = static_cast<double>(3 * kQuadPi / 4);
 
 // Equal bits, NaN matching any NaN: tells -0 from +0.
 ::testing::AssertionResult sameDouble(double actual, double expected) {
@@ -50,11 +51,12 @@ TEST(PortableTrig, SineAndCosineOfSpecialAndKnownAngles) {
         {kNaN, kNaN, kNaN},
         // sin(nearest pi) = pi - nearest pi to far better than an ulp, which
         // is the rest of pi beyond the double, and likewise for pi/2.
-        {kPiNearest, static_cast<double>(M_PIq - kPiNearest), -1.0},
-        {-kPiNearest, -static_cast<double>(M_PIq - kPiNearest), -1.0},
-        {kHalfPiNearest, 1.0, static_cast<double>(M_PI_2q - kHalfPiNearest)},
-        // A classic of huge-argument reduction (1e22 is a double exactly).
-        {1e22, -0x1.b4ab4d8c7afaep-1, 0x1.0bc4cebd29ffbp-1},
+        {kPiNearest, static_cast<double>(kQuadPi - kPiNearest), -1.0},
+        {-kPiNearest, -static_cast<double>(kQuadPi - kPiNearest), -1.0},
+        {kHalfPiNearest, 1.0, static_cast<double>(kQuadPi / 2 - kHalfPiNearest)},
+        // A classic of huge-argument reduction (1e22 is a double exactly),
+        // its values as published to more digits than a double holds.
+        {1e22, -0.8522008497671888017727, 0.5232147853951389454975944733847},
     };
     for (const AngleCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << std::hexfloat << "x = " << c.x);
