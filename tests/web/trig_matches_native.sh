@@ -15,7 +15,7 @@ timeout 300 "$BUILD_DIR/volley-trig-hash" 50000 > "$work/native" 2> "$work/err"
 check "native exit status" "$?" 0
 timeout 300 node "$web/volley-trig-hash.js" 50000 > "$work/web" 2> "$work/err"
 check "WebAssembly exit status" "$?" 0
-check "ranges hashed" "$(grep -c ' arguments ' "$work/native")" "17"
+check "ranges hashed" "$(grep -Ec '^[a-z0-9]+, .*: [0-9]+ arguments ' "$work/native")" "17"
 ok "the same arguments and the same results, range by range" diff "$work/native" "$work/web"
 tail -n 1 "$work/native"
 
@@ -24,5 +24,5 @@ tail -n 1 "$work/native"
 timeout 300 "$BUILD_DIR/volley-trig-hash" 49999 > "$work/fewer" 2> "$work/err"
 check "one argument fewer: exit status" "$?" 0
 check "one argument fewer: every range's results hash differs" \
-    "$(paste -d'|' "$work/native" "$work/fewer" | awk -F'|' '{split($1, a, "results "); split($2, b, "results "); if (a[2] == b[2]) same++} END {print same + 0}')" "0"
+    "$(paste "$work/native" "$work/fewer" | awk -F'\t' '{split($1, a, "results "); split($2, b, "results "); if (a[2] == b[2]) same++} END {print same + 0}')" "0"
 finish

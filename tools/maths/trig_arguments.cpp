@@ -128,7 +128,7 @@ const std::vector<TrigArgumentRange>& trigArgumentRanges() {
             all.push_back({f.function, f.name, "near k pi/2, k < 2^40", quarterTurnAngle});
             all.push_back({f.function, f.name, "tiny and subnormal", tinyAngle});
         }
-        all.push_back({TrigFunction::Atan2, "atan2", "game: |dy|, |dx| <= 2000", sidesOfGame});
+        all.push_back({TrigFunction::Atan2, "atan2", "game: dy and dx within 2000", sidesOfGame});
         all.push_back({TrigFunction::Atan2, "atan2", "any finite bits", anySides});
         all.push_back({TrigFunction::Atan2, "atan2", "sides 2^50 to 2^1000 apart", farApartSides});
         all.push_back({TrigFunction::Atan2, "atan2", "tiny and subnormal sides", tinySides});
