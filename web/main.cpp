@@ -76,6 +76,7 @@ void startTicks() {
 bool clearStage(Stage& stage) {
     if (!stage.game) return true;
     stage.game.reset();
+    stage.scenery.reset();
     stage.canvas = drawing::createFrameCanvas();
     if (stage.canvas) return true;
     reportStartupFailure(kProgram, "create the 1024 x 600 frame canvas");
@@ -125,6 +126,7 @@ EMSCRIPTEN_KEEPALIVE void volley_resume() {
 EMSCRIPTEN_KEEPALIVE int volley_frame() {
     if (!page || !page->stage.game) return 0;
     Game& game = *page->stage.game;
+    Scenery& scenery = *page->stage.scenery;
     const KeyDown keyboardDown = [](int code) { return al_key_down(&page->keyboard, code); };
     const KeyDown keyDown = keyboardOrPads(keyboardDown, page->pads);
     takeInPads();
@@ -136,14 +138,14 @@ EMSCRIPTEN_KEEPALIVE int volley_frame() {
         if (!page->clock.tickOf(stamp, al_get_time(), dt, [&timer] { timer.dropWaiting(); })) continue;
         al_get_keyboard_state(&page->keyboard);
         page->pads.sample(readPad);
-        if (runTick(game, page->keyList, keyDown, dt, FramePainting::Skip) == TickEnd::Quit) {
+        if (runTick(game, scenery, page->keyList, keyDown, dt, FramePainting::Skip) == TickEnd::Quit) {
             timer.stop();
             page->stage.game.reset();
             return 0;
         }
         // The tick's frame is painted here rather than by runTick, to be timed.
         const double paintStart = al_get_time();
-        game.draw(dt);
+        scenery.draw(game, dt);
         page->paintTimes.add(al_get_time() - paintStart);
         ticked = true;
     }
@@ -156,7 +158,7 @@ EMSCRIPTEN_KEEPALIVE int volley_frame() {
 // when no game plays or there is no such side.
 EMSCRIPTEN_KEEPALIVE int volley_score(int side) {
     if (!page || !page->stage.game || side < 0 || side > 1) return -1;
-    return page->stage.game->players[static_cast<size_t>(side)]->score;
+    return page->stage.game->players[static_cast<size_t>(side)].score;
 }
 
 EMSCRIPTEN_KEEPALIVE int volley_computer_plays(int side) {

@@ -100,7 +100,7 @@ EventEnd dropWaitingTicks(Shell& shell) {
 // tick, never merged with another, and dt is the spacing of the events'
 // timestamps; only ticks left waiting while the process did not run (or could
 // not keep up) are dropped.
-void runLoop(Game& game, Shell& shell, double startTime) {
+void runLoop(Game& game, Scenery& scenery, Shell& shell, double startTime) {
     TickClock clock(startTime);
     KeyList keyList;
     ALLEGRO_KEYBOARD_STATE keyboard;
@@ -128,7 +128,7 @@ void runLoop(Game& game, Shell& shell, double startTime) {
         }
         al_get_keyboard_state(&keyboard);
         shell.pads.sample(readPad);
-        if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
+        if (runTick(game, scenery, keyList, keyDown, dt) == TickEnd::Quit) return;
         presentFrame(shell.display);
         if (shell.fullScreenKeys.pressed(keyboardDown)) {
             shell.fullScreen = switchFullScreen(shell.display, shell.fullScreen);
@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
     const double startTime = al_get_time();
     drawing::setOpaqueWhite();
 
-    runLoop(*stage.game, shell, startTime);
+    runLoop(*stage.game, *stage.scenery, shell, startTime);
     // The library's exit handler releases the display, the timer and the queue.
     return EXIT_SUCCESS;
 }
