@@ -21,17 +21,20 @@ public:
         ALLEGRO_KEY_9,         ALLEGRO_KEY_0,
     };
     static constexpr int kMovementCodes = 6;
+    static constexpr int kLeftSwitch = 6;   // kCodes[6], key 9
+    static constexpr int kRightSwitch = 7;  // kCodes[7], key 0
 
     // Holds the key of that code; a code the world does not answer to is left out.
     void hold(int code);
     bool holds(int code) const;
+    bool holdsAt(int index) const { return (bits >> index) & 1u; }  // kCodes[index]
 
     // Holds each of kCodes for which isDown(code) is true.
     template <typename IsDown>
-    static PlayKeys read(IsDown isDown) {
+    static PlayKeys read(const IsDown& isDown) {
         PlayKeys keys;
-        for (int code : kCodes) {
-            if (isDown(code)) keys.hold(code);
+        for (int i = 0; i < static_cast<int>(kCodes.size()); ++i) {
+            if (isDown(kCodes[i])) keys.bits = static_cast<std::uint8_t>(keys.bits | (1u << i));
         }
         return keys;
     }
@@ -40,3 +43,6 @@ public:
 };
 
 static_assert(PlayKeys::kCodes.size() <= 8, "one bit a key in a byte");
+static_assert(PlayKeys::kCodes[PlayKeys::kLeftSwitch] == ALLEGRO_KEY_9 &&
+                  PlayKeys::kCodes[PlayKeys::kRightSwitch] == ALLEGRO_KEY_0,
+              "the switches follow the movement keys");

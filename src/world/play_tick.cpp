@@ -19,9 +19,9 @@ void toggleComputer(Game& game, bool& computerSwitch) {
 void playTick(Game& game, PlayKeys keys, double dt, KeyList& keyList) {
     keyList.clear();
     for (int i = 0; i < PlayKeys::kMovementCodes; ++i) {
-        if (keys.holds(PlayKeys::kCodes[i])) keyList.push_back(PlayKeys::kCodes[i]);
+        if (keys.holdsAt(i)) keyList.push_back(PlayKeys::kCodes[i]);
     }
-    if (keys.holds(ALLEGRO_KEY_9)) toggleComputer(game, game.leftComputer);
-    if (keys.holds(ALLEGRO_KEY_0)) toggleComputer(game, game.rightComputer);
+    if (keys.holdsAt(PlayKeys::kLeftSwitch)) toggleComputer(game, game.leftComputer);
+    if (keys.holdsAt(PlayKeys::kRightSwitch)) toggleComputer(game, game.rightComputer);
     game.step(keyList, dt);
 }

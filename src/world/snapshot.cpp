@@ -98,6 +98,9 @@ private:
     Sink& sink;
 };
 
+// More than any encoding takes: under 1.6 KB with every place for a word taken.
+const std::size_t kRoomForASnapshot = 2048;
+
 struct ByteBuffer {
     std::vector<std::uint8_t> bytes;
     void add(std::uint8_t byte) { bytes.push_back(byte); }
@@ -183,6 +186,7 @@ private:
 
 std::vector<std::uint8_t> encodeSnapshot(const Game& game) {
     ByteBuffer buffer;
+    buffer.bytes.reserve(kRoomForASnapshot);
     buffer.add(kSnapshotFormat);
     Writer<ByteBuffer> writer(buffer);
     visitGame(game, writer);
