@@ -1,8 +1,11 @@
 // What the world as a value costs, for rollback: a copy of the whole state
 // (a snapshot, and a restore), its checksum, its encoding and decoding, and
 // one tick of the world's part, computer against computer. Links the world
-// alone. Google Benchmark's options apply (--help lists them).
+// alone.
+//   volley-state-bench [--benchmark_...]   (Google Benchmark's options)
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -68,6 +71,31 @@ void PlayOneTick(benchmark::State& state) {
 }
 BENCHMARK(PlayOneTick);
 
+const char* const kProgram = "volley-state-bench";
+
+void printHelp() {
+    std::printf("usage: %s [--benchmark_OPTION=VALUE ...]\n"
+                "Times what the world as a value costs: copying the whole state, its checksum,\n"
+                "encoding and decoding it, one tick of the world's part. Google Benchmark's\n"
+                "options apply: --benchmark_repetitions=N, --benchmark_filter=REGEX, ...\n",
+                kProgram);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            printHelp();
+            return 0;
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    if (argc > 1) {
+        std::fprintf(stderr, "%s: unknown option %s\n", kProgram, argv[1]);
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
