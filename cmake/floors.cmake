@@ -6,9 +6,11 @@
 
 set(VOLLEY_FLOOR_ROOTS ${CMAKE_BINARY_DIR}/floors)
 
-# volley_floor(NAME [SOURCES files...] [BELOW floors...])
+# volley_floor(NAME [DRAWS] [SOURCES files...] [BELOW floors...])
+# A floor that DRAWS links the runtime; any other sees only its key codes
+# (allegro5/keycodes.h, a header of names), and links no library of it.
 function(volley_floor name)
-  cmake_parse_arguments(FLOOR "" "" "SOURCES;BELOW" ${ARGN})
+  cmake_parse_arguments(FLOOR "DRAWS" "" "SOURCES;BELOW" ${ARGN})
   set(root ${VOLLEY_FLOOR_ROOTS}/${name})
   file(MAKE_DIRECTORY ${root})
   file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${name} ${root}/${name} SYMBOLIC)
@@ -21,7 +23,13 @@ function(volley_floor name)
     set(scope INTERFACE)
   endif()
   target_include_directories(volley_${name} ${scope} ${root})
-  target_link_libraries(volley_${name} ${scope} volley_runtime m)
+  if(FLOOR_DRAWS)
+    target_link_libraries(volley_${name} ${scope} volley_runtime m)
+    set_property(GLOBAL PROPERTY VOLLEY_FLOOR_DRAWS_${name} TRUE)
+  else()
+    target_include_directories(volley_${name} SYSTEM ${scope} ${VOLLEY_KEY_CODES_INCLUDE_DIRS})
+    target_link_libraries(volley_${name} ${scope} m)
+  endif()
   set(roots ${root})
   foreach(below ${FLOOR_BELOW})
     target_link_libraries(volley_${name} ${scope} volley_${below})
@@ -35,7 +43,8 @@ function(volley_floor name)
 endfunction()
 
 # Writes, for each floor, the compiler options that give its view of the tree
-# (its include roots and the runtime's), one per line, to floors/NAME.flags, the
+# (its include roots and the runtime's, or only the key codes' for a floor that
+# does not draw), one per line, to floors/NAME.flags, the
 # floors bottom up to floors/order and the compiler to floors/compiler.
 function(volley_write_floor_flags)
   get_property(floors GLOBAL PROPERTY VOLLEY_FLOORS)
@@ -48,9 +57,16 @@ function(volley_write_floor_flags)
     foreach(root ${roots})
       string(APPEND flags "-I${root}\n")
     endforeach()
-    foreach(flag ${VOLLEY_RUNTIME_CFLAGS})
-      string(APPEND flags "${flag}\n")
-    endforeach()
+    get_property(draws GLOBAL PROPERTY VOLLEY_FLOOR_DRAWS_${floor})
+    if(draws)
+      foreach(flag ${VOLLEY_RUNTIME_CFLAGS})
+        string(APPEND flags "${flag}\n")
+      endforeach()
+    else()
+      foreach(dir ${VOLLEY_KEY_CODES_INCLUDE_DIRS})
+        string(APPEND flags "-I${dir}\n")
+      endforeach()
+    endif()
     file(WRITE ${VOLLEY_FLOOR_ROOTS}/${floor}.flags ${flags})
   endforeach()
 endfunction()

@@ -1,23 +1,21 @@
 // The game in a web page. The page calls in at each of its animation frames:
-// every timer event raised since the last call is one tick, as in the desktop
-// game's loop, and the frame is shown once per call. Escape ends the game as
-// on the desktop; the page may then start a fresh one. Gamepads play as on
-// the desktop, through the browser's.
+// the shell (app/shell.h) runs a tick for every event the 120 Hz timer raised
+// since the last call, as the desktop game's loop does, and the frame is shown
+// once per call. Escape ends the game as on the desktop; the page may then
+// start a fresh one. Gamepads play as on the desktop, through the browser's.
 #include <cstdint>
 #include <memory>
 
 #include <allegro5/allegro.h>
 #include <emscripten.h>
 
-#include "app/gamepads.h"
 #include "app/joysticks.h"
+#include "app/shell.h"
 #include "app/startup.h"
-#include "app/tick.h"
-#include "app/tick_clock.h"
 #include "app/window.h"
+#include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
-#include "page_timer.h"
 
 namespace {
 
@@ -33,17 +31,15 @@ struct PaintTimes {
     void add(double value) { seconds[count++ % kKept] = value; }
 };
 
-// What lives from one call of the page to the next. The display lasts as long
-// as the page; each game gets a fresh world and canvas, and starts the timer.
+// What lives from one call of the page to the next. The display and the timer
+// last as long as the page; each game gets a fresh world and canvas, and
+// starts the timer again.
 struct Page {
     Stage stage;
-    PageTimer timer;
-    TickClock clock{0.0};
-    KeyList keyList;
-    ALLEGRO_KEYBOARD_STATE keyboard{};
-    // Pads plugged in or unplugged are announced on this queue.
-    ALLEGRO_EVENT_QUEUE* padEvents = nullptr;
-    Gamepads pads;
+    Shell shell{stage, Shell::Present::OncePerPump};
+    ALLEGRO_TIMER* timer = nullptr;
+    ALLEGRO_EVENT_QUEUE* ticks = nullptr;      // the timer's events
+    ALLEGRO_EVENT_QUEUE* padEvents = nullptr;  // pads plugged in or unplugged
     PaintTimes paintTimes;
 };
 
@@ -56,19 +52,29 @@ bool openPage() {
     if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, opened->stage)) {
         return false;
     }
+    opened->timer = al_create_timer(kTickSeconds);
+    opened->ticks = al_create_event_queue();
+    if (!opened->timer || !opened->ticks) {
+        reportStartupFailure(kProgram, "create the 120 Hz timer and its queue");
+        return false;
+    }
+    al_register_event_source(opened->ticks, al_get_timer_event_source(opened->timer));
     // Without gamepads the keyboard plays on alone.
     opened->padEvents = al_create_event_queue();
     if (opened->padEvents && startGamepads(opened->padEvents, kProgram)) {
-        opened->pads.seat(connectedPads());
+        opened->shell.pads.seat(connectedPads());
     }
+    PaintTimes* paintTimes = &opened->paintTimes;
+    opened->shell.paintTimes = [paintTimes](double seconds) { paintTimes->add(seconds); };
     page = std::move(opened);
     return true;
 }
 
 // Ticks are measured from now: the periods that passed before are not played.
 void startTicks() {
-    page->timer.start();
-    page->clock = TickClock(al_get_time());
+    al_stop_timer(page->timer);
+    al_start_timer(page->timer);
+    page->shell.startTicks();
 }
 
 // A game before it replaces the canvas it was painted on, and a fresh black
@@ -76,21 +82,11 @@ void startTicks() {
 bool clearStage(Stage& stage) {
     if (!stage.game) return true;
     stage.game.reset();
+    stage.scenery.reset();
     stage.canvas = drawing::createFrameCanvas();
     if (stage.canvas) return true;
     reportStartupFailure(kProgram, "create the 1024 x 600 frame canvas");
     return false;
-}
-
-// Seats the pads again when one has been plugged in or unplugged.
-void takeInPads() {
-    if (!page->padEvents) return;
-    ALLEGRO_EVENT event;
-    bool changed = false;
-    while (al_get_next_event(page->padEvents, &event)) {
-        changed = changed || event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION;
-    }
-    if (changed) page->pads.seat(connectedPads());
 }
 
 }  // namespace
@@ -112,42 +108,24 @@ EMSCRIPTEN_KEEPALIVE int volley_new_game() {
 // A hidden page runs no ticks: the timer stops, and starts afresh when the
 // page shows again, so play goes on where it was.
 EMSCRIPTEN_KEEPALIVE void volley_pause() {
-    if (page) page->timer.stop();
+    if (page) al_stop_timer(page->timer);
 }
 
 EMSCRIPTEN_KEEPALIVE void volley_resume() {
     if (page && page->stage.game) startTicks();
 }
 
-// Runs the tick of every timer event waiting, then shows the frame.
-// Returns 0 once Escape has ended the game (the world is torn down), 1 while it
-// plays.
+// Runs the tick of every timer event raised since the last call, then shows
+// the frame. Returns 0 once Escape has ended the game (the world is torn
+// down), 1 while it plays.
 EMSCRIPTEN_KEEPALIVE int volley_frame() {
     if (!page || !page->stage.game) return 0;
-    Game& game = *page->stage.game;
-    const KeyDown keyboardDown = [](int code) { return al_key_down(&page->keyboard, code); };
-    const KeyDown keyDown = keyboardOrPads(keyboardDown, page->pads);
-    takeInPads();
-    PageTimer& timer = page->timer;
-    bool ticked = false;
-    double stamp = 0.0;
-    while (timer.take(stamp)) {
-        double dt = 0.0;
-        if (!page->clock.tickOf(stamp, al_get_time(), dt, [&timer] { timer.dropWaiting(); })) continue;
-        al_get_keyboard_state(&page->keyboard);
-        page->pads.sample(readPad);
-        if (runTick(game, page->keyList, keyDown, dt, FramePainting::Skip) == TickEnd::Quit) {
-            timer.stop();
-            page->stage.game.reset();
-            return 0;
-        }
-        // The tick's frame is painted here rather than by runTick, to be timed.
-        const double paintStart = al_get_time();
-        game.draw(dt);
-        page->paintTimes.add(al_get_time() - paintStart);
-        ticked = true;
+    page->shell.takeInPads(page->padEvents);
+    if (page->shell.pump(page->ticks, al_get_time()) == Shell::Next::Quit) {
+        al_stop_timer(page->timer);
+        page->stage.game.reset();
+        return 0;
     }
-    if (ticked) presentFrame(page->stage.display);
     return 1;
 }
 
@@ -156,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE int volley_frame() {
 // when no game plays or there is no such side.
 EMSCRIPTEN_KEEPALIVE int volley_score(int side) {
     if (!page || !page->stage.game || side < 0 || side > 1) return -1;
-    return page->stage.game->players[static_cast<size_t>(side)]->score;
+    return page->stage.game->players[static_cast<size_t>(side)].score;
 }
 
 EMSCRIPTEN_KEEPALIVE int volley_computer_plays(int side) {

@@ -81,6 +81,11 @@ void al_start_timer(ALLEGRO_TIMER* timer) {
     timer->count = 0;
 }
 
+// A stopped timer raises no more ticks; started again, it counts afresh from then.
+void al_stop_timer(ALLEGRO_TIMER* timer) {
+    if (timer) timer->started = false;
+}
+
 ALLEGRO_EVENT_SOURCE* al_get_timer_event_source(ALLEGRO_TIMER* timer) { return &timer->source; }
 
 ALLEGRO_EVENT_QUEUE* al_create_event_queue() { return new (std::nothrow) ALLEGRO_EVENT_QUEUE; }

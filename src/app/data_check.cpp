@@ -6,16 +6,16 @@
 
 #include "core/data_files.h"
 
-std::vector<std::string> missingDataFiles(const Game& game) {
+std::vector<std::string> missingDataFiles(const Scenery& scenery) {
     std::vector<std::string> missing;
-    if (!game.scoreFont || !game.wordFont) missing.emplace_back(kFontFile);
-    if (!game.ball->sprite) missing.emplace_back(kBallFile);
-    if (!game.background) missing.emplace_back(kBackgroundFile);
+    if (!scenery.scoreFont || !scenery.wordFont) missing.emplace_back(kFontFile);
+    if (!scenery.ballSprite) missing.emplace_back(kBallFile);
+    if (!scenery.background) missing.emplace_back(kBackgroundFile);
     return missing;
 }
 
-bool reportMissingDataFiles(const Game& game, const char* program) {
-    const std::vector<std::string> missing = missingDataFiles(game);
+bool reportMissingDataFiles(const Scenery& scenery, const char* program) {
+    const std::vector<std::string> missing = missingDataFiles(scenery);
     if (missing.empty()) return true;
     std::fflush(stdout);
     char directory[4096];

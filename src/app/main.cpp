@@ -5,14 +5,10 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/full_screen.h"
-#include "app/gamepads.h"
 #include "app/joysticks.h"
+#include "app/shell.h"
 #include "app/standard_streams.h"
 #include "app/startup.h"
-#include "app/tick.h"
-#include "app/tick_clock.h"
-#include "app/window.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 
@@ -55,88 +51,6 @@ bool answeredCommandLine(int argc, char** argv) {
     return false;
 }
 
-// What the shell keeps besides the world from tick to tick.
-struct Shell {
-    ALLEGRO_DISPLAY* display = nullptr;
-    ALLEGRO_EVENT_QUEUE* queue = nullptr;
-    Gamepads pads;
-    bool fullScreen = false;
-    FullScreenKeys fullScreenKeys;
-};
-
-enum class EventEnd { Continue, Quit };
-
-// Every event but the timer's: the close button ends the game as Escape does,
-// a resized window is taken in, and a gamepad plugged or unplugged is seated
-// at once.
-EventEnd handleEvent(Shell& shell, const ALLEGRO_EVENT& event) {
-    switch (event.type) {
-        case ALLEGRO_EVENT_DISPLAY_CLOSE:
-            return EventEnd::Quit;
-        case ALLEGRO_EVENT_DISPLAY_RESIZE:
-            al_acknowledge_resize(shell.display);
-            break;
-        case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
-            shell.pads.seat(connectedPads());
-            break;
-        default:
-            break;
-    }
-    return EventEnd::Continue;
-}
-
-// Drops the ticks waiting in the queue, but not what else waits there.
-EventEnd dropWaitingTicks(Shell& shell) {
-    ALLEGRO_EVENT event;
-    while (al_get_next_event(shell.queue, &event)) {
-        if (event.type != ALLEGRO_EVENT_TIMER && handleEvent(shell, event) == EventEnd::Quit) {
-            return EventEnd::Quit;
-        }
-    }
-    return EventEnd::Continue;
-}
-
-// Runs ticks until Escape or the close button. Every timer event is one whole
-// tick, never merged with another, and dt is the spacing of the events'
-// timestamps; only ticks left waiting while the process did not run (or could
-// not keep up) are dropped.
-void runLoop(Game& game, Shell& shell, double startTime) {
-    TickClock clock(startTime);
-    KeyList keyList;
-    ALLEGRO_KEYBOARD_STATE keyboard;
-    const KeyDown keyboardDown = [&keyboard](int code) { return al_key_down(&keyboard, code); };
-    const KeyDown keyDown = keyboardOrPads(keyboardDown, shell.pads);
-    for (;;) {
-        ALLEGRO_EVENT event;
-        if (!al_get_next_event(shell.queue, &event)) {
-            al_rest(0.0);
-            continue;
-        }
-        if (event.type != ALLEGRO_EVENT_TIMER) {
-            if (handleEvent(shell, event) == EventEnd::Quit) return;
-            continue;
-        }
-        double dt = 0.0;
-        switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
-            case TickClock::Use::DropWaiting:
-                if (dropWaitingTicks(shell) == EventEnd::Quit) return;
-                continue;
-            case TickClock::Use::Resync:
-                continue;
-            case TickClock::Use::RunTick:
-                break;
-        }
-        al_get_keyboard_state(&keyboard);
-        shell.pads.sample(readPad);
-        if (runTick(game, keyList, keyDown, dt) == TickEnd::Quit) return;
-        presentFrame(shell.display);
-        if (shell.fullScreenKeys.pressed(keyboardDown)) {
-            shell.fullScreen = switchFullScreen(shell.display, shell.fullScreen);
-        }
-        al_rest(0.0);
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -159,17 +73,20 @@ int main(int argc, char** argv) {
         reportStartupFailure(kProgram, "create the event queue");
         return EXIT_FAILURE;
     }
-    Shell shell;
-    shell.display = stage.display;
-    shell.queue = queue;
+    Shell shell(stage, Shell::Present::AfterEachTick);
     al_register_event_source(queue, al_get_display_event_source(stage.display));
     if (startGamepads(queue, kProgram)) shell.pads.seat(connectedPads());
     al_register_event_source(queue, al_get_timer_event_source(timer));
     al_start_timer(timer);
-    const double startTime = al_get_time();
+    shell.startTicks();
     drawing::setOpaqueWhite();
 
-    runLoop(*stage.game, shell, startTime);
+    // Runs ticks until Escape or the close button.
+    for (;;) {
+        ALLEGRO_EVENT event;
+        if (al_get_next_event(queue, &event) && shell.handle(queue, event) == Shell::Next::Quit) break;
+        al_rest(0.0);
+    }
     // The library's exit handler releases the display, the timer and the queue.
     return EXIT_SUCCESS;
 }

@@ -52,8 +52,10 @@ bool openStage(Screen screen, const char* program, Stage& stage) {
 }
 
 bool buildWorld(const char* program, Stage& stage) {
-    stage.game = std::make_unique<Game>();
-    return reportMissingDataFiles(*stage.game, program);
+    stage.game.reset();
+    stage.scenery.emplace();
+    stage.game.emplace(stage.scenery->ballRadius());
+    return reportMissingDataFiles(*stage.scenery, program);
 }
 
 bool startStage(Screen screen, const char* program, Stage& stage) {

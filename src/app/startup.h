@@ -1,10 +1,11 @@
 #pragma once
 
-#include <memory>
+#include <optional>
 
 #include <allegro5/allegro.h>
 
 #include "drawing/frame_canvas.h"
+#include "render/scenery.h"
 #include "world/game.h"
 
 // The one start-up of the game, its tools and its tests. Each step writes one
@@ -13,12 +14,13 @@
 
 enum class Screen { Window, Headless };
 
-// What the game runs on. Members go last to first: the world before the
-// canvas it paints on.
+// What the game runs on: the world and the scenery that draws it, side by
+// side. Members go last to first: the scenery before the canvas it paints on.
 struct Stage {
     ALLEGRO_DISPLAY* display = nullptr;  // none when headless; the library's exit handler closes it
     drawing::CanvasPtr canvas;
-    std::unique_ptr<Game> game;
+    std::optional<Scenery> scenery;
+    std::optional<Game> game;
 };
 
 // Starts Allegro with its exit handler, the image, primitives and font
@@ -29,9 +31,10 @@ bool startLibrary(Screen screen, const char* program);
 // Opens the 1024 x 600 window (in Screen::Window) and makes the frame canvas.
 bool openStage(Screen screen, const char* program, Stage& stage);
 
-// Builds the world from the data files in the working directory onto the
-// stage. A file that cannot be read is reported after the world's own
-// messages, one line each, naming the working directory.
+// Builds the scenery from the data files in the working directory onto the
+// stage, and the world with the ball's size it read. A file that cannot be
+// read is reported after the scenery's own messages, one line each, naming the
+// working directory.
 bool buildWorld(const char* program, Stage& stage);
 
 // All of the above, then the resting drawing state (the opaque white tint):

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "core/key_list.h"
+#include "render/scenery.h"
 #include "world/game.h"
 
 // Answers whether a key (an Allegro key code) is down in this tick's snapshot.
@@ -11,10 +12,12 @@ using KeyDown = std::function<bool(int keyCode)>;
 enum class TickEnd { Continue, Quit };
 enum class FramePainting { Paint, Skip };
 
-// One tick of the shell: Escape, the movement keys into keyList, the setting
-// keys, the step and (unless skipped) the frame. Timer, queue and flip are the
-// caller's. keyList keeps its storage from tick to tick.
-TickEnd runTick(Game& game, KeyList& keyList, const KeyDown& keyDown, double dt,
+// One tick of the shell: Escape; the screen's keys (2, 1, 4, 3), which touch
+// only the scenery; the world's part (world/play_tick.h: the movement keys
+// into keyList, the computer switches, the step); and (unless skipped) the
+// frame. Timer, queue and flip are the caller's. keyList keeps its storage
+// from tick to tick.
+TickEnd runTick(Game& game, Scenery& scenery, KeyList& keyList, const KeyDown& keyDown, double dt,
                 FramePainting painting = FramePainting::Paint);
 
 // The seed key 3 paints with: pi^11 / dt, truncated, held within the int range.

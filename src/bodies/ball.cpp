@@ -1,13 +1,10 @@
 #include "bodies/ball.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/court.h"
-#include "core/data_files.h"
 #include "core/maths.h"
 #include "core/portable_trig.h"
-#include "drawing/loading.h"
 
 namespace {
 
@@ -23,7 +20,7 @@ const double kNetLiftSpeed = 400.0;
 
 }  // namespace
 
-Ball::Ball(int x, int y)
+Ball::Ball(int x, int y, double radius)
     : hitLock(false),
       hitLockAge(0.0),
       x(x),
@@ -37,15 +34,7 @@ Ball::Ball(int x, int y)
       angle(0.0),
       nextAngle(0.0),
       nextSpin(0.0),
-      radius(0.0),
-      sprite(drawing::loadImage(kBallFile)) {
-    if (!sprite) {
-        std::fputs("COULDNT FIND BALL.TGA :(\n", stdout);
-        std::fflush(stdout);
-        return;
-    }
-    radius = static_cast<double>(al_get_bitmap_width(sprite.get()) / 2);
-}
+      radius(radius) {}
 
 void Ball::predict(double dt) {
     if (hitLock) hitLockAge += dt;

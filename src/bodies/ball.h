@@ -1,20 +1,20 @@
 #pragma once
 
 #include "core/outcomes.h"
-#include "drawing/handles.h"
 
 // The ball. Each tick runs in two phases: predict() and the deflections read
 // the current state and write only the next one; commit() makes it current.
 class Ball {
 public:
-    Ball(int x, int y);  // loads "ball2.tga" from the working directory
+    // At rest at (x, y). The radius comes from the ball's picture, which the
+    // drawing side loads: half its width, in whole pixels.
+    Ball(int x, int y, double radius);
 
     void predict(double dt);
     bool deflect(double contactX, double contactY, double hitterVx, double hitterVy,
                  double clearance);
     void bounceOffNet(double left, double right, double bottom, double top);
     Landing commit();
-    void draw() const;
 
     bool hitLock;       // a deflection happened recently; deflect() refuses while set
     double hitLockAge;  // seconds the lock has been held
@@ -31,6 +31,5 @@ public:
     double angle;      // hundredths of a radian
     double nextAngle;
     double nextSpin;   // hundredths of a radian added per tick; kept between deflections
-    double radius;     // half the sprite's width, in whole pixels
-    drawing::BitmapPtr sprite;  // null when the image could not be read
+    double radius;     // half the picture's width, in whole pixels
 };

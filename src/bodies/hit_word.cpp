@@ -1,10 +1,6 @@
 #include "bodies/hit_word.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "core/maths.h"
-#include "drawing/sprites.h"
 
 namespace {
 
@@ -16,32 +12,33 @@ const int kDrawCentre = kLargestDraw / 2;
 // a second: at most a quarter turn a second either way.
 constexpr double kSpinDivisor = kLargestDraw * kPi / 10;
 
-const char* const kWords[] = {"THUD!", "WHACK!", "SMACK!", "BONK!",
-                              "*ouch*", "BLAM!", "THUMP!", "WHAM!"};
+const char* const kWords[kHitWordCount] = {"THUD!", "WHACK!", "SMACK!", "BONK!",
+                                           "*ouch*", "BLAM!", "THUMP!", "WHAM!"};
 
-// One draw uniform in 0 to 32767. glibc's rand runs to 2^31 - 1, a multiple
+// One draw uniform in 0 to 32767. The generator runs to 2^31 - 1, a multiple
 // of 32768 less one, so keeping the low 15 bits stays uniform.
-static_assert((RAND_MAX + 1LL) % (kLargestDraw + 1) == 0, "rand must cover whole blocks of 32768");
-int drawUniform15() { return std::rand() % (kLargestDraw + 1); }
+static_assert((RandomDraws::kLargestDraw + 1LL) % (kLargestDraw + 1) == 0,
+              "the draws must cover whole blocks of 32768");
+int drawUniform15(RandomDraws& draws) { return draws.next() % (kLargestDraw + 1); }
 
 }  // namespace
 
+const char* hitWordText(int wordIndex) { return kWords[wordIndex]; }
+
 HitWordLook hitWordLook(int thirdDraw, int fourthDraw) {
     const double spin = (thirdDraw - kDrawCentre) / kSpinDivisor;
-    return {spin, kWords[(fourthDraw / 256) % 8]};
+    return {spin, (fourthDraw / 256) % kHitWordCount};
 }
 
-HitWord::HitWord(int x, int y, ALLEGRO_FONT* font, drawing::WordSpriteCache* sprites)
-    : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds), text(), font(font), sprite(),
-      angle(0.0), spin(0.0) {
-    drawUniform15();  // the first two draws are thrown away
-    drawUniform15();
-    const int third = drawUniform15();
-    const int fourth = drawUniform15();
+HitWord::HitWord(int x, int y, RandomDraws& draws)
+    : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds) {
+    drawUniform15(draws);  // the first two draws are thrown away
+    drawUniform15(draws);
+    const int third = drawUniform15(draws);
+    const int fourth = drawUniform15(draws);
     const HitWordLook look = hitWordLook(third, fourth);
     spin = look.spin;
-    std::strncpy(text, look.text, sizeof text - 1);
-    sprite = sprites ? sprites->copy(font, text) : drawing::renderWordSprite(font, text);
+    wordIndex = static_cast<std::uint8_t>(look.wordIndex);
 }
 
 bool HitWord::update(double dt) {

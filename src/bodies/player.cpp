@@ -1,20 +1,15 @@
 #include "bodies/player.h"
 
 #include "core/court.h"
-#include "drawing/sprites.h"
 
 namespace {
 
-const double kRadius = 60.0;
-const int kSpriteWidth = 120;
-const int kSpriteHeight = 60;
 const double kRunSpeed = 850.0;
 const double kJumpSpeed = 750.0;
 const double kHighestJumpBase = 1.0;  // a player this close to the floor may still jump
 
-// A player's colour is decided by the court's middle, its keys by the net's
-// left edge: the two thresholds differ.
-const int kLastOrangeColumn = kCourtMiddle - 1;
+// A player's keys are decided by the net's left edge (its colour, on the
+// drawing side, by the court's middle).
 const int kLastLeftKeysColumn = kNetLeftColumn - 1;
 
 }  // namespace
@@ -29,10 +24,7 @@ Player::Player(int x)
       nextY(0.0),
       nextVx(0.0),
       nextVy(0.0),
-      radius(kRadius),
-      sprite(x <= kLastOrangeColumn
-                 ? drawing::paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 200, 100, 50)
-                 : drawing::paintDomeSprite(kSpriteWidth, kSpriteHeight, kRadius, 50, 100, 200)),
+      radius(kPlayerRadius),
       keys(x <= kLastLeftKeysColumn ? kLeftPlayerKeys : kRightPlayerKeys) {}
 
 void Player::predict(const KeyList& keyList, double dt) {

@@ -2,17 +2,15 @@
 
 #include "core/control_keys.h"
 #include "core/key_list.h"
-#include "drawing/handles.h"
 
 // A half-disc player; x, y is the centre of its flat base. Two-phase like the
 // ball: predict() writes the next state, commit() makes it current.
 class Player {
 public:
-    explicit Player(int x);  // the column picks the colour and the keys
+    explicit Player(int x);  // the column picks the keys
 
     void predict(const KeyList& keyList, double dt);
     void commit();
-    void draw(double ballX, double ballY) const;
 
     int score;
     // current state
@@ -26,6 +24,5 @@ public:
     double nextVx;
     double nextVy;
     double radius;
-    drawing::BitmapPtr sprite;  // the dome
     ControlKeys keys;
 };

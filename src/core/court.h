@@ -19,4 +19,7 @@ inline constexpr int kLeftStartColumn = 256;
 inline constexpr int kRightStartColumn = 768;
 inline constexpr int kServeHeight = 300;
 
+// The players' half-discs.
+inline constexpr double kPlayerRadius = 60.0;
+
 inline constexpr double kGravity = 1800.0;  // pixels per second squared, downwards

@@ -2,7 +2,6 @@
 
 #include <allegro5/allegro_primitives.h>
 
-#include "drawing/drawing_state.h"
 #include "drawing/target_scope.h"
 
 namespace drawing {
@@ -63,8 +62,9 @@ BitmapPtr renderWordSprite(const ALLEGRO_FONT* font, const char* text) {
     // A font without the word's glyphs measures it 0 wide; drawing a bitmap
     // with no pixels trips Allegro up, so there is no sprite to draw.
     if (width <= 0 || height <= 0) return nullptr;
-    return paintSprite(width, height, tint(),
-                       [&] { al_draw_text(font, tint(), 0.0f, 0.0f, 0, text); });
+    const ALLEGRO_COLOR white = al_map_rgba(255, 255, 255, 255);
+    return paintSprite(width, height, white,
+                       [&] { al_draw_text(font, white, 0.0f, 0.0f, 0, text); });
 }
 
 }  // namespace drawing

@@ -5,8 +5,8 @@
 
 #include "drawing/handles.h"
 
-// The sprites the bodies own, painted once when the body is made. Each painter
-// leaves the drawing target and the blender as it found them.
+// The sprites the bodies are drawn with, painted once. Each painter leaves the
+// drawing target and the blender as it found them.
 namespace drawing {
 
 // A width x height dome: four discs about the middle of the bottom edge, the
@@ -18,8 +18,8 @@ BitmapPtr paintDomeSprite(int width, int height, float radius, unsigned char r, 
 // alternating translucency.
 BitmapPtr paintNetSprite(int width, int height);
 
-// The text in the tint's colour on a transparent ground: text width x line
-// height + 2. Null when the font measures the text as empty.
+// The text in opaque white on a transparent ground, whatever the tint: text
+// width x line height + 2. Null when the font measures the text as empty.
 BitmapPtr renderWordSprite(const ALLEGRO_FONT* font, const char* text);
 
 }  // namespace drawing

@@ -12,7 +12,7 @@
 #include "core/truncate.h"
 #include "drawing/loading.h"
 #include "drawing/target_scope.h"
-#include "world/game.h"
+#include "render/scenery.h"
 
 namespace {
 
@@ -28,17 +28,17 @@ Rgb backgroundColourForSeed(int seed) {
             lowByte(seed)};
 }
 
-void Game::raiseFadeRate(double dt) {
+void Scenery::raiseFadeRate(double dt) {
     const int raised = truncateToInt(fadeRate + kFadeRateChangePerSecond * dt);
     fadeRate = raised > kMaxFadeRate ? kMaxFadeRate : raised;
 }
 
-void Game::lowerFadeRate(double dt) {
+void Scenery::lowerFadeRate(double dt) {
     const int lowered = truncateToInt(fadeRate + (-kFadeRateChangePerSecond * dt));
     fadeRate = lowered < kMinFadeRate ? kMinFadeRate : lowered;
 }
 
-void Game::paintBackground(int seed) {
+void Scenery::paintBackground(int seed) {
     const Rgb colour = backgroundColourForSeed(seed);
     drawing::ScopedDrawingTarget onBackground(background.get());
     al_draw_filled_rectangle(0.0f, 0.0f, kCourtWidth, kCourtHeight,
@@ -47,7 +47,7 @@ void Game::paintBackground(int seed) {
 
 // Loads before letting go of the old image, so that a file that has gone
 // missing leaves the current background in place.
-void Game::reloadBackground() {
+void Scenery::reloadBackground() {
     drawing::BitmapPtr fresh = drawing::loadImage(kBackgroundFile);
     if (fresh) background = std::move(fresh);
 }

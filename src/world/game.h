@@ -1,51 +1,49 @@
 #pragma once
 
-#include <memory>
-#include <vector>
+#include <array>
+#include <cstddef>
+#include <type_traits>
 
 #include "bodies/ball.h"
 #include "bodies/hit_word.h"
 #include "bodies/net.h"
 #include "bodies/player.h"
+#include "bodies/random_draws.h"
 #include "core/control_keys.h"
+#include "core/fixed_list.h"
 #include "core/key_list.h"
 #include "core/outcomes.h"
-#include "drawing/handles.h"
 
-// The whole world: every body on the court, the fonts, the background and the
-// switches. Built once on the frame canvas, torn down once after the loop.
+// The whole world as one value: every number of the simulation and nothing
+// else (the fonts, the pictures and the fade rate are the screen's, in
+// render/scenery.h). Copying a Game is a snapshot of the world; assigning one
+// back restores it, and the same ticks then play out the same way.
 class Game {
 public:
-    Game();  // reads the data files from the working directory
-    Game(const Game&) = delete;
-    Game& operator=(const Game&) = delete;
+    // A word lives 1.8 s of unfrozen game time and the ball's hit lock keeps
+    // two hits more than 0.1 s of game time apart, so at most 19 words are
+    // ever alive (volley-fuzz checks it); 32 places leave room to spare.
+    static constexpr std::size_t kMostWords = 32;
+    using Words = FixedList<HitWord, kMostWords>;
+
+    // The opening serve; ballRadius is half the ball picture's width.
+    explicit Game(double ballRadius);
 
     void step(KeyList keyList, double dt);
     static ContactKind classifyContact(const Player* player, const Ball* ball);
     static bool ballTouchesNet(const Ball* ball, const Net* net);
 
-    void draw(double dt);
-    void raiseFadeRate(double dt);
-    void lowerFadeRate(double dt);
-    void paintBackground(int seed);
-    void reloadBackground();
-
-    // Members are destroyed last to first: the order below lets go of the
-    // bodies as the world's teardown does (ball, net, players, words, then the
-    // key triples), and of the fonts only after the words that borrow one.
     double pauseTimer;  // play is frozen while above 0
-    drawing::FontPtr scoreFont;  // null when the font could not be read
-    drawing::FontPtr wordFont;   // lent to every hit word
-    drawing::WordSpriteCache wordSprites;  // the hit words' sprites in wordFont
-    drawing::BitmapPtr background;
-    int fadeRate;  // background alpha levels per second
+    double aiDelay;     // the computer player waits while this is not below 0
     bool leftComputer;
     bool rightComputer;
-    double aiDelay;  // the computer player waits while this is not below 0
-    std::unique_ptr<ControlKeys> rightKeys;
-    std::unique_ptr<ControlKeys> leftKeys;
-    std::vector<std::unique_ptr<HitWord>> words;  // oldest first
-    std::vector<std::unique_ptr<Player>> players;  // [0] left, [1] right
-    std::unique_ptr<Net> net;
-    std::unique_ptr<Ball> ball;
+    Ball ball;
+    std::array<Player, 2> players;  // [0] left, [1] right
+    Net net;
+    Words words;  // oldest first
+    ControlKeys leftKeys;   // what the computer presses for each side
+    ControlKeys rightKeys;
+    RandomDraws wordDraws;  // where the next hit word's draws come from
 };
+
+static_assert(std::is_trivially_copyable_v<Game>, "a Game is copied as a snapshot");

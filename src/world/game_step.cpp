@@ -21,54 +21,45 @@ void Game::step(KeyList keyList, double dt) {
     }
 
     if (aiDelay < 0.0) {
-        if (leftComputer) steerComputerPlayer(*leftKeys, keyList, *ball, *players[0]);
-        if (rightComputer) steerComputerPlayer(*rightKeys, keyList, *ball, *players[1]);
+        if (leftComputer) steerComputerPlayer(leftKeys, keyList, ball, players[0]);
+        if (rightComputer) steerComputerPlayer(rightKeys, keyList, ball, players[1]);
     } else {
         aiDelay -= dt;
     }
 
-    ball->predict(dt);
-    players[0]->predict(keyList, dt);
-    players[1]->predict(keyList, dt);
+    ball.predict(dt);
+    players[0].predict(keyList, dt);
+    players[1].predict(keyList, dt);
 
-    for (auto it = words.begin(); it != words.end();) {
-        if ((*it)->update(dt)) {
-            it = words.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    words.removeIf([dt](HitWord& word) { return word.update(dt); });
 
-    for (const auto& player : players) {
-        if (classifyContact(player.get(), ball.get()) != ContactKind::Dome) continue;
+    for (const Player& player : players) {
+        if (classifyContact(&player, &ball) != ContactKind::Dome) continue;
         // Only an upward speed is lent to the ball.
-        const double liftVy = player->vy > 0.0 ? player->vy : 0.0;
-        if (ball->deflect(player->x, player->y, player->vx, liftVy, kDomeClearance)) {
+        const double liftVy = player.vy > 0.0 ? player.vy : 0.0;
+        if (ball.deflect(player.x, player.y, player.vx, liftVy, kDomeClearance)) {
             // The ball's current position is still where it was struck.
-            words.push_back(std::make_unique<HitWord>(truncateToInt(ball->x), truncateToInt(ball->y),
-                                                      wordFont.get(), &wordSprites));
+            words.push_back(HitWord(truncateToInt(ball.x), truncateToInt(ball.y), wordDraws));
             aiDelay = kComputerPauseAfterHit;
         }
     }
 
-    if (ballTouchesNet(ball.get(), net.get())) {
-        ball->bounceOffNet(net->left, net->right, net->bottom, net->top);
-    }
+    if (ballTouchesNet(&ball, &net)) ball.bounceOffNet(net.left, net.right, net.bottom, net.top);
 
-    const Landing landing = ball->commit();
-    players[0]->commit();
-    players[1]->commit();
+    const Landing landing = ball.commit();
+    players[0].commit();
+    players[1].commit();
     if (landing == Landing::InPlay) return;
 
     // The other side scores, and the ball is served above the scorer's half.
-    Player& scorer = landing == Landing::RightCourt ? *players[0] : *players[1];
+    Player& scorer = landing == Landing::RightCourt ? players[0] : players[1];
     const double serveColumn = landing == Landing::RightCourt ? kLeftStartColumn : kRightStartColumn;
     ++scorer.score;
-    ball->x = ball->nextX = serveColumn;
-    ball->y = ball->nextY = kServeHeight;
-    ball->vx = ball->vy = ball->nextVx = ball->nextVy = 0.0;
-    players[0]->x = players[0]->nextX = kLeftStartColumn;
-    players[1]->x = players[1]->nextX = kRightStartColumn;
+    ball.x = ball.nextX = serveColumn;
+    ball.y = ball.nextY = kServeHeight;
+    ball.vx = ball.vy = ball.nextVx = ball.nextVy = 0.0;
+    players[0].x = players[0].nextX = kLeftStartColumn;
+    players[1].x = players[1].nextX = kRightStartColumn;
     pauseTimer = kFreezeAfterPoint;
 }
 

@@ -132,8 +132,10 @@ check "key 9: freeze from that tick" "$(field 1 pauseTimer)" 0.1875
 check "key 9: ball frozen" "$(field 1 by) $(field 1 bvy)" "300 0"
 check "key 9 held: no flip while frozen" "$(field 4 leftComputer)" 1
 check "key 9 held: countdown" "$(field 4 pauseTimer)" 0
-check "key 9 held: a timer of exactly 0 locks the switch" "$(field 6 leftComputer) $(field 6 pauseTimer)" "1 0"
-check "key 9 held: play resumes after four ticks" "$(field 5 by) $(field 5 bvy)" "300 -112.5"
+check "key 9 held: a freeze run out at exactly 0 frees the switch" "$(field 5 leftComputer) $(field 5 pauseTimer)" "0 0.1875"
+check "key 9 held: the new freeze holds play" "$(field 5 by) $(field 5 bvy) $(field 6 leftComputer)" "300 0 0"
+replay "$T 36\n$T\n$T\n$T\n$T\n" --trace
+check "key 9 tapped: play resumes after four ticks" "$(field 5 by) $(field 5 bvy)" "300 -112.5"
 replay "$T 27\n" --trace
 check "key 0: rightComputer" "$(field 1 leftComputer) $(field 1 rightComputer)" "0 1"
 check "key 0: freeze" "$(field 1 pauseTimer)" 0.1875

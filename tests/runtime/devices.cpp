@@ -61,7 +61,8 @@ ALLEGRO_DISPLAY* displayChecks() {
 }
 
 // Ticks of a 10 ms timer come out in order, and an event emitted between them
-// comes out between them, after the ticks stamped before it.
+// comes out between them, after the ticks stamped before it; a stopped timer
+// is silent until started again.
 void queueChecks(ALLEGRO_DISPLAY* display) {
     ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
     ALLEGRO_TIMER* timer = al_create_timer(0.010);
@@ -91,6 +92,17 @@ void queueChecks(ALLEGRO_DISPLAY* display) {
     al_rest(0.025);
     al_flush_event_queue(queue);
     check("a flush drops the ticks waiting", !al_get_next_event(queue, &event));
+
+    al_stop_timer(timer);
+    al_rest(0.025);
+    check("a stopped timer raises no ticks", !al_get_next_event(queue, &event));
+    const double restart = al_get_time();
+    al_start_timer(timer);
+    al_rest(0.015);
+    const bool ticked = al_get_next_event(queue, &event);
+    check("started again, it ticks a period after the restart",
+          ticked && event.type == ALLEGRO_EVENT_TIMER && event.timer.count == 1 &&
+              event.any.timestamp > restart && event.any.timestamp <= restart + 0.0125);
 }
 
 }  // namespace

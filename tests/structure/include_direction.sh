@@ -50,13 +50,18 @@ ai       world/game.h                fails
 world    app/tick.h                  fails
 world    render/frame.h              fails
 render   app/window.h                fails
+# the simulation does not see the drawing kit, which lies beside it
+bodies   drawing/sprites.h           fails
+ai       drawing/handles.h           fails
+world    drawing/frame_canvas.h      fails
 # downward, and within a floor
 drawing  core/court.h                builds
-bodies   drawing/sprites.h           builds
+bodies   core/fixed_list.h           builds
 bodies   bodies/hit_word.h           builds
 ai       bodies/player.h             builds
 world    ai/computer_player.h        builds
 render   world/game.h                builds
+render   drawing/sprites.h           builds
 app      render/frame.h              builds
 app      core/tick_rate.h            builds
 CASES

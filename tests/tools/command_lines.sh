@@ -19,8 +19,11 @@ in_empty_folder() {
     status=$?
 }
 
-for program in volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench \
-    volley-trig-hash volley-maths-accuracy; do
+programs=(volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench
+          volley-trig-hash volley-maths-accuracy)
+# Built where Google Benchmark is installed.
+[ -x "$BUILD_DIR/volley-state-bench" ] && programs+=(volley-state-bench)
+for program in "${programs[@]}"; do
     in_empty_folder "$BUILD_DIR/$program" --help < /dev/null
     check "$program --help: status" "$status" 0
     ok "$program --help: usage on standard output" grep -q "^usage: $program" "$work/out"
@@ -63,6 +66,11 @@ volley-trig-hash|1 2|takes one number at most
 volley-maths-accuracy|-3|ARGUMENTS_PER_RANGE -3: not a whole number from 1 to 1000000000
 volley-maths-accuracy|1 2|takes one number at most
 TABLE
+if [ -x "$BUILD_DIR/volley-state-bench" ]; then
+    in_empty_folder "$BUILD_DIR/volley-state-bench" --bogus
+    check "volley-state-bench --bogus: status" "$status" 2
+    ok "volley-state-bench --bogus: named" grep -qF -- "unknown option --bogus" "$work/err"
+fi
 
 # The key script writer: a count it cannot read once made awk print for ever.
 for bad in abc -5 1.5 '' 1e3 10000000000001; do

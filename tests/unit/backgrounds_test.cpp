@@ -37,13 +37,13 @@ TEST_F(BackgroundActionsTest, FadeRateMovesByTruncatedStepsWithinItsLimits) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game->fadeRate = c.before;
+        scenery->fadeRate = c.before;
         if (c.action == Raise) {
-            game->raiseFadeRate(c.dt);
+            scenery->raiseFadeRate(c.dt);
         } else {
-            game->lowerFadeRate(c.dt);
+            scenery->lowerFadeRate(c.dt);
         }
-        EXPECT_EQ(game->fadeRate, c.after);
+        EXPECT_EQ(scenery->fadeRate, c.after);
     }
 }
 
@@ -72,12 +72,12 @@ TEST(BackgroundColourForSeedTest, ChannelsAreTheLowBytesOfThreeProducts) {
 }
 
 TEST_F(BackgroundActionsTest, PaintFillsTheWholeBackgroundWithOneColour) {
-    ASSERT_EQ(al_get_bitmap_width(game->background.get()), 1024);
-    ASSERT_EQ(al_get_bitmap_height(game->background.get()), 600);
-    game->paintBackground(100);
+    ASSERT_EQ(al_get_bitmap_width(scenery->background.get()), 1024);
+    ASSERT_EQ(al_get_bitmap_height(scenery->background.get()), 600);
+    scenery->paintBackground(100);
     EXPECT_EQ(al_get_target_bitmap(), canvas);
 
-    ALLEGRO_BITMAP* bg = game->background.get();
+    ALLEGRO_BITMAP* bg = scenery->background.get();
     ASSERT_NE(al_lock_bitmap(bg, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr);
     int offColour = 0;
     for (int y = 0; y < 600; ++y) {
@@ -96,13 +96,13 @@ TEST_F(BackgroundActionsTest, PaintFillsTheWholeBackgroundWithOneColour) {
 TEST_F(BackgroundActionsTest, ReloadBringsTheImageBack) {
     ALLEGRO_BITMAP* image = al_load_bitmap_flags(kBackgroundFile, ALLEGRO_NO_PREMULTIPLIED_ALPHA);
     ASSERT_NE(image, nullptr);
-    game->paintBackground(256);
-    game->reloadBackground();
+    scenery->paintBackground(256);
+    scenery->reloadBackground();
     EXPECT_EQ(al_get_target_bitmap(), canvas);
     int differing = 0;
     for (int y = 0; y < 600; y += 37) {
         for (int x = 0; x < 1024; x += 41) {
-            const Rgba got = pixelAt(game->background.get(), x, y);
+            const Rgba got = pixelAt(scenery->background.get(), x, y);
             const Rgba want = pixelAt(image, x, y);
             if (!volley_test::sameRgb(got, want.r, want.g, want.b)) ++differing;
         }
@@ -112,16 +112,16 @@ TEST_F(BackgroundActionsTest, ReloadBringsTheImageBack) {
 }
 
 TEST_F(BackgroundActionsTest, ReloadWithoutTheFileKeepsTheCurrentBackground) {
-    game->paintBackground(100);
-    ALLEGRO_BITMAP* before = game->background.get();
+    scenery->paintBackground(100);
+    ALLEGRO_BITMAP* before = scenery->background.get();
     {
         volley_test::ScopedTempWorkingDirectory emptyDir;
         ASSERT_TRUE(emptyDir.ok());
-        game->reloadBackground();
+        scenery->reloadBackground();
     }
-    ASSERT_EQ(game->background.get(), before);
-    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background.get(), 512, 300), 218, 232, 100));
-    game->draw(kTickSeconds);  // and a frame can still be painted from it
+    ASSERT_EQ(scenery->background.get(), before);
+    EXPECT_TRUE(volley_test::sameRgb(pixelAt(scenery->background.get(), 512, 300), 218, 232, 100));
+    scenery->draw(*game, kTickSeconds);  // and a frame can still be painted from it
 }
 
 }  // namespace

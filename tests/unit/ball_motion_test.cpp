@@ -1,5 +1,5 @@
 // Ball flight, wall bounces, deflections, the hit lock, the net and landing.
-// The ball image is 40 pixels wide, so the radius is 20 throughout.
+// The ball is the game's, 40 pixels wide, so the radius is 20 throughout.
 
 #include <memory>
 
@@ -18,8 +18,7 @@ const double kNetLeft = 496.0, kNetRight = 528.0, kNetBottom = 0.0, kNetTop = 60
 class BallMotion : public ::testing::Test {
 protected:
     void SetUp() override {
-        ball = std::make_unique<Ball>(256, 300);
-        ASSERT_NE(ball->sprite, nullptr) << "run from the directory holding ball2.tga";
+        ball = std::make_unique<Ball>(256, 300, 20.0);
         ASSERT_EQ(ball->radius, 20.0);
     }
 

@@ -62,21 +62,21 @@ protected:
     std::vector<Rgba> frameWith(bool leftComputer, bool rightComputer) {
         game->leftComputer = leftComputer;
         game->rightComputer = rightComputer;
-        game->fadeRate = 30720;
+        scenery->fadeRate = 30720;
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-        game->draw(kTickSeconds);
+        scenery->draw(*game, kTickSeconds);
         return framePixels(canvas);
     }
 
     void SetUp() override {
         HeadlessWorld::SetUp();
         if (HasFatalFailure()) return;
-        volley_test::fillBitmap(game->background.get(), al_map_rgb(20, 30, 60));
+        volley_test::fillBitmap(scenery->background.get(), al_map_rgb(20, 30, 60));
         leftPlayer().score = 7;
         rightPlayer().score = 12;
-        scoreHeight = al_get_font_line_height(game->scoreFont.get());
-        leftScoreEnd = 32 + al_get_text_width(game->scoreFont.get(), "Player 1: 7");
-        rightScoreStart = 992 - al_get_text_width(game->scoreFont.get(), "Player 2: 12");
+        scoreHeight = al_get_font_line_height(scenery->scoreFont.get());
+        leftScoreEnd = 32 + al_get_text_width(scenery->scoreFont.get(), "Player 1: 7");
+        rightScoreStart = 992 - al_get_text_width(scenery->scoreFont.get(), "Player 2: 12");
     }
 
     int scoreHeight = 0, leftScoreEnd = 0, rightScoreStart = 0;
@@ -129,9 +129,9 @@ TEST_F(ComputerLabelTest, TheComputersSideIsShownBesideItsScoreAndNothingElseCha
 TEST_F(ComputerLabelTest, TheLabelStandsOnTheScoresBaseline) {
     const std::vector<Rgba> players = frameWith(false, false);
     const std::vector<Rgba> left = frameWith(true, false);
-    const int digitLeft = 32 + al_get_text_width(game->scoreFont.get(), "Player 1: ");
+    const int digitLeft = 32 + al_get_text_width(scenery->scoreFont.get(), "Player 1: ");
     const Box label = changedBox(players, left);
-    const int letterRight = label.left + al_get_text_width(game->wordFont.get(), "c");
+    const int letterRight = label.left + al_get_text_width(scenery->wordFont.get(), "c");
     int digitBottom = -1, letterBottom = -1;
     for (int y = 0; y < 600; ++y) {
         for (int x = digitLeft; x < leftScoreEnd; ++x) {

@@ -24,7 +24,7 @@ protected:
     void SetUp() override {
         sim_test::CanvasTest::SetUp();
         if (HasFatalFailure()) return;
-        ball = std::make_unique<Ball>(256, 300);
+        ball = std::make_unique<Ball>(256, 300, 20.0);
         left = std::make_unique<Player>(256);
         right = std::make_unique<Player>(768);
     }

@@ -24,6 +24,8 @@
 #include "bodies/hit_word.h"
 #include "core/data_files.h"
 #include "drawing/loading.h"
+#include "drawing/word_sprites.h"
+#include "render/body_painters.h"
 #include "world_fixture.h"
 
 namespace {
@@ -70,6 +72,7 @@ protected:
 
     void TearDown() override {
         stage.game.reset();
+        stage.scenery.reset();
         workDir.reset();
     }
 
@@ -86,11 +89,11 @@ TEST_F(DataFilesTest, AFontCutShortIsUnreadableLikeAMissingOne) {
         ASSERT_EQ(al_get_text_width(raw.get(), "Player 1: 0"), 0);
     }
     testing::internal::CaptureStdout();
-    stage.game = std::make_unique<Game>();
+    stage.scenery.emplace();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "KAKIKAKI");
-    EXPECT_EQ(stage.game->scoreFont, nullptr);
-    EXPECT_EQ(stage.game->wordFont, nullptr);
-    EXPECT_EQ(missingDataFiles(*stage.game), std::vector<std::string>{kFontFile});
+    EXPECT_EQ(stage.scenery->scoreFont, nullptr);
+    EXPECT_EQ(stage.scenery->wordFont, nullptr);
+    EXPECT_EQ(missingDataFiles(*stage.scenery), std::vector<std::string>{kFontFile});
 }
 
 // The word sprite of a font without glyphs would be 0 pixels wide, which
@@ -99,10 +102,13 @@ TEST_F(DataFilesTest, AWordItsFontMeasuresAsEmptyHasNoSpriteAndDrawsNothing) {
     writeFile(kFontFile, readFile(kFontFile).substr(0, kCutFontBytes));
     const drawing::FontPtr font(al_load_font(kFontFile, 30, 0));
     ASSERT_NE(font, nullptr);
-    HitWord word(400, 300, font.get());
-    EXPECT_EQ(word.sprite, nullptr);
+    drawing::WordSpriteCache sprites;
+    RandomDraws draws;
+    const HitWord word(400, 300, draws);
+    ALLEGRO_BITMAP* sprite = sprites.sprite(font.get(), word.text());
+    EXPECT_EQ(sprite, nullptr);
     volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-    word.draw();
+    drawHitWord(word, sprite);
     for (int y = 200; y < 400; y += 3) {
         for (int x = 250; x < 550; x += 3) {
             ASSERT_TRUE(volley_test::sameRgb(pixelAt(canvas, x, y), 0, 0, 0)) << x << "," << y;
@@ -127,19 +133,19 @@ TEST_F(DataFilesTest, AnOversizedBallOrBackgroundIsReportedAsUnreadable) {
     writeImage(kBallFile, 8193, 40);
     writeImage(kBackgroundFile, 1024, 8193);
     testing::internal::CaptureStdout();
-    stage.game = std::make_unique<Game>();
+    stage.scenery.emplace();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "COULDNT FIND BALL.TGA :(\n");
-    EXPECT_EQ(missingDataFiles(*stage.game),
+    EXPECT_EQ(missingDataFiles(*stage.scenery),
               (std::vector<std::string>{kBallFile, kBackgroundFile}));
 }
 
 TEST_F(DataFilesTest, ReloadingAnOversizedBackgroundKeepsTheCurrentOne) {
-    stage.game = std::make_unique<Game>();
-    ALLEGRO_BITMAP* before = stage.game->background.get();
+    stage.scenery.emplace();
+    ALLEGRO_BITMAP* before = stage.scenery->background.get();
     ASSERT_NE(before, nullptr);
     writeImage(kBackgroundFile, 8193, 600);
-    stage.game->reloadBackground();
-    EXPECT_EQ(stage.game->background.get(), before);
+    stage.scenery->reloadBackground();
+    EXPECT_EQ(stage.scenery->background.get(), before);
 }
 
 // Allegro's allocations, watched: the largest single request.

@@ -164,7 +164,7 @@ TEST_F(FuzzRunTest, AFailingTickStopsTheRunAndIsReportedForReplay) {
         return ++checked == 40 ? Violations{{"ball-within-walls", "ball.x = 12"}} : Violations{};
     };
     FuzzTotals totals;
-    const std::optional<FuzzFailure> failure = runFuzz(*game, options, totals, failAtForty);
+    const std::optional<FuzzFailure> failure = runFuzz(*game, *scenery, options, totals, failAtForty);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->tick, 40);
     EXPECT_EQ(totals.ticks, 40);
@@ -183,12 +183,12 @@ TEST_F(FuzzRunTest, AFailingTickStopsTheRunAndIsReportedForReplay) {
 // The checks see the world the tick really left: a run of real checks on a
 // world whose ball is too wide for the court fails at its first tick.
 TEST_F(FuzzRunTest, RealChecksCatchABrokenWorld) {
-    game->ball->radius = 600.0;
+    game->ball.radius = 600.0;
     FuzzOptions options;
     options.seed = 1;
     options.ticks = 100;
     FuzzTotals totals;
-    const std::optional<FuzzFailure> failure = runFuzz(*game, options, totals);
+    const std::optional<FuzzFailure> failure = runFuzz(*game, *scenery, options, totals);
     ASSERT_TRUE(failure.has_value());
     EXPECT_EQ(failure->tick, 1);
     bool walls = false;

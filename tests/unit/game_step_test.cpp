@@ -20,10 +20,12 @@ const int kD = 4;  // the left player's run-right key
 
 class GameStep : public sim_test::WorldTest {
 protected:
-    HitWord* addWord(double life) {
-        game->words.push_back(std::make_unique<HitWord>(100, 100, game->wordFont.get()));
-        game->words.back()->life = life;
-        return game->words.back().get();
+    // A word at column x, which tells the words apart.
+    const HitWord& addWord(double life, int x = 100) {
+        RandomDraws draws;
+        game->words.push_back(HitWord(x, 100, draws));
+        game->words.back().life = life;
+        return game->words.back();
     }
 };
 
@@ -33,7 +35,7 @@ TEST_F(GameStep, FreezeHoldsEverythingUntilTheCountdownIsUsedUp) {
     ball().hitLockAge = 0.0;
     game->aiDelay = 0.05;
     game->leftComputer = true;
-    const HitWord* word = addWord(0.3);
+    const HitWord& word = addWord(0.3);
     game->pauseTimer = 0.25;
 
     // Frozen at starts of 0.25, 0.1875, 0.125 and 0.0625.
@@ -47,7 +49,7 @@ TEST_F(GameStep, FreezeHoldsEverythingUntilTheCountdownIsUsedUp) {
         EXPECT_EQ(ball().hitLockAge, 0.0);
         EXPECT_EQ(leftPlayer().vx, 0.0);
         EXPECT_EQ(game->aiDelay, 0.05);
-        EXPECT_EQ(word->life, 0.3);
+        EXPECT_EQ(word.life, 0.3);
     }
 
     // The fifth tick starts at exactly 0: it runs and leaves the countdown alone.
@@ -57,7 +59,7 @@ TEST_F(GameStep, FreezeHoldsEverythingUntilTheCountdownIsUsedUp) {
     EXPECT_EQ(ball().hitLockAge, 0.0625);
     EXPECT_EQ(leftPlayer().vx, 850.0);
     EXPECT_EQ(game->aiDelay, 0.05 - 0.0625);
-    EXPECT_EQ(word->life, 0.3 - 0.0625);
+    EXPECT_EQ(word.life, 0.3 - 0.0625);
 }
 
 TEST_F(GameStep, ComputerWaitsOutAnAiDelayOfExactlyZero) {
@@ -111,8 +113,8 @@ TEST_F(GameStep, WhenBothPlayersTouchTheBallOnlyTheLeftOneHitsIt) {
     EXPECT_EQ(ball().vx, 353.5533905932738);
     EXPECT_EQ(ball().vy, 353.5533905932737);
     ASSERT_EQ(game->words.size(), 1u);
-    EXPECT_EQ(game->words[0]->x, 240);
-    EXPECT_EQ(game->words[0]->y, 40);
+    EXPECT_EQ(game->words[0].x, 240);
+    EXPECT_EQ(game->words[0].y, 40);
     EXPECT_EQ(game->aiDelay, 0.1);
 }
 
@@ -159,8 +161,8 @@ TEST_F(GameStep, WordShowsWhereTheBallWasStruckInWholePixels) {
     placeBall(ball(), 300.7, 45.2);
     game->step({}, kCoarseTick);
     ASSERT_EQ(game->words.size(), 1u);
-    EXPECT_EQ(game->words[0]->x, 300);
-    EXPECT_EQ(game->words[0]->y, 45);
+    EXPECT_EQ(game->words[0].x, 300);
+    EXPECT_EQ(game->words[0].y, 45);
 }
 
 TEST_F(GameStep, HitNextToTheNetRefusesTheNetsSideDeflection) {
@@ -210,7 +212,7 @@ TEST_F(GameStep, BallDownScoresForTheOtherSideAndServesAboveTheScorer) {
         placeBall(ball(), c.ballX, 5, 0, -200);
         ball().angle = 10.0;
         ball().nextSpin = 3.0;
-        const HitWord* word = addWord(0.3);
+        addWord(0.3, 123);
         game->aiDelay = -0.5;
 
         game->step({}, kCoarseTick);
@@ -237,7 +239,7 @@ TEST_F(GameStep, BallDownScoresForTheOtherSideAndServesAboveTheScorer) {
         EXPECT_EQ(rightPlayer().vy, -162.5);
         EXPECT_EQ(game->pauseTimer, 0.25);
         ASSERT_EQ(game->words.size(), 1u);
-        EXPECT_EQ(game->words[0].get(), word);
+        EXPECT_EQ(game->words[0].x, 123);  // the old word, and no new one
         EXPECT_EQ(game->aiDelay, -0.5);
 
         // Frozen for 0.25 s: four ticks hold the serve, the fifth lets it fall.
@@ -264,8 +266,8 @@ TEST_F(GameStep, HitThatEndsOnTheFloorScoresInTheSameTickAndKeepsItsWord) {
     EXPECT_EQ(game->pauseTimer, 0.25);
     EXPECT_TRUE(ball().hitLock);
     ASSERT_EQ(game->words.size(), 1u);
-    EXPECT_EQ(game->words[0]->x, 330);
-    EXPECT_EQ(game->words[0]->y, 1);
+    EXPECT_EQ(game->words[0].x, 330);
+    EXPECT_EQ(game->words[0].y, 1);
     EXPECT_EQ(game->aiDelay, 0.1);
 }
 
@@ -285,14 +287,13 @@ TEST_F(GameStep, ExpiredWordsAreTakenOutAndTheRestKeepTheirOrder) {
         SCOPED_TRACE(c.name);
         rebuildWorld();
         placeBall(ball(), 700, 400);
-        std::vector<const HitWord*> made;
-        for (double life : c.lives) made.push_back(addWord(life));
+        for (int i = 0; i < 3; ++i) addWord(c.lives[i], i);
 
         game->step({}, kCoarseTick);
         ASSERT_EQ(game->words.size(), c.survivors.size());
         for (size_t i = 0; i < c.survivors.size(); ++i) {
-            EXPECT_EQ(game->words[i].get(), made[c.survivors[i]]);
-            EXPECT_EQ(game->words[i]->life, c.lives[c.survivors[i]] - 0.0625);
+            EXPECT_EQ(game->words[i].x, c.survivors[i]);
+            EXPECT_EQ(game->words[i].life, c.lives[c.survivors[i]] - 0.0625);
         }
     }
 }

@@ -121,7 +121,7 @@ protected:
     // One tick as the shell runs it: the pads sampled, then the tick.
     TickEnd tick(const KeyDown& keyboard) {
         pads.sample([this](PadId pad) { return fake.read(pad); });
-        return runTick(*game, keyList, keyboardOrPads(keyboard, pads), kTickSeconds,
+        return runTick(*game, *scenery, keyList, keyboardOrPads(keyboard, pads), kTickSeconds,
                        FramePainting::Skip);
     }
 

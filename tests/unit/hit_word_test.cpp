@@ -1,12 +1,13 @@
-// Hit words: what the random draws pick, how a word ages and when it expires.
+// Hit words: what the random draws pick, how a word ages and when it expires,
+// and the sprites a frame draws them with.
 
-#include <cstdlib>
-#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <allegro5/allegro_font.h>
 
 #include "bodies/hit_word.h"
+#include "bodies/random_draws.h"
 #include "drawing/drawing_state.h"
 #include "drawing/sprites.h"
 #include "drawing/word_sprites.h"
@@ -49,11 +50,99 @@ TEST(HitWordLook, BitsEightToTenOfTheFourthDrawPickTheWord) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourthDraw);
-        EXPECT_STREQ(hitWordLook(16383, c.fourthDraw).text, c.text);
+        EXPECT_STREQ(hitWordText(hitWordLook(16383, c.fourthDraw).wordIndex), c.text);
     }
 }
 
-class HitWordTest : public sim_test::CanvasTest {
+// Draws from a generator taken a given number of draws on from the start.
+RandomDraws drawsAfter(int draws) {
+    RandomDraws random;
+    for (int i = 0; i < draws; ++i) random.next();
+    return random;
+}
+
+TEST(HitWordDraws, NewWordTakesTheThirdAndFourthOfItsFourDraws) {
+    for (int start : {0, 7, 12345}) {
+        SCOPED_TRACE(start);
+        RandomDraws ahead = drawsAfter(start);
+        int draws[5];
+        for (int& draw : draws) draw = ahead.next() % 32768;
+
+        RandomDraws random = drawsAfter(start);
+        const HitWord word(300, 45, random);
+        const HitWordLook look = hitWordLook(draws[2], draws[3]);
+        EXPECT_EQ(word.spin, look.spin);
+        EXPECT_EQ(word.wordIndex, look.wordIndex);
+        EXPECT_STREQ(word.text(), hitWordText(look.wordIndex));
+        // Exactly four draws were taken: the next one is the fifth.
+        EXPECT_EQ(random.next() % 32768, draws[4]);
+    }
+}
+
+TEST(HitWordAgeing, NewWordStartsAtFullLifeWhereItWasStruck) {
+    RandomDraws random;
+    const HitWord word(300, 45, random);
+    EXPECT_EQ(word.x, 300);
+    EXPECT_EQ(word.y, 45);
+    EXPECT_EQ(word.life, 0.3);
+    EXPECT_EQ(word.fadeTime, 0.3);
+    EXPECT_EQ(word.angle, 0.0);
+}
+
+// A word that turns at a chosen speed, so that its ageing is exact.
+HitWord wordSpinning(double spin) {
+    RandomDraws random;
+    HitWord word(300, 45, random);
+    word.spin = spin;
+    return word;
+}
+
+TEST(HitWordAgeing, AgeingTurnsTheWordInPlace) {
+    HitWord word = wordSpinning(-1.25);
+    for (int tick = 1; tick <= 8; ++tick) {
+        SCOPED_TRACE(tick);
+        EXPECT_FALSE(word.update(kCoarseTick));
+        EXPECT_EQ(word.life, 0.3 - tick * kCoarseTick);
+        EXPECT_EQ(word.angle, -1.25 * tick * kCoarseTick);
+        EXPECT_EQ(word.x, 300);
+        EXPECT_EQ(word.y, 45);
+    }
+}
+
+TEST(HitWordAgeing, ZeroTickChangesNothing) {
+    HitWord word = wordSpinning(1.5);
+    word.life = 0.125;
+    word.angle = 0.75;
+    EXPECT_FALSE(word.update(0.0));
+    EXPECT_EQ(word.life, 0.125);
+    EXPECT_EQ(word.angle, 0.75);
+}
+
+TEST(HitWordAgeing, ExpiresOnlyStrictlyBelowFiveFadeTimes) {
+    HitWord word = wordSpinning(0.0);
+    word.life = -1.4375;
+    EXPECT_FALSE(word.update(kCoarseTick));  // lands on exactly -1.5
+    EXPECT_EQ(word.life, -1.5);
+    EXPECT_FALSE(word.update(0.0));
+    EXPECT_TRUE(word.update(1e-9));
+}
+
+TEST(HitWordAgeing, WordAlreadyPastExpiryStaysExpiredWithAZeroTick) {
+    HitWord word = wordSpinning(0.0);
+    word.life = -1.6;
+    EXPECT_TRUE(word.update(0.0));
+}
+
+TEST(HitWordAgeing, AtTheGameTickAWordExpiresAtItsTwoHundredSeventeenthAgeing) {
+    HitWord word = wordSpinning(0.0);
+    for (int ageing = 1; ageing <= 216; ++ageing) {
+        ASSERT_FALSE(word.update(kTickSeconds)) << "ageing " << ageing;
+    }
+    EXPECT_TRUE(word.update(kTickSeconds));
+    EXPECT_NEAR(word.life, -1.508, 0.0005);
+}
+
+class WordSpriteTest : public sim_test::CanvasTest {
 protected:
     void SetUp() override {
         sim_test::CanvasTest::SetUp();
@@ -63,98 +152,25 @@ protected:
     }
 
     void TearDown() override {
-        word.reset();
         if (font) al_destroy_font(font);
-        // Back to the generator's starting point, as in a fresh run.
-        std::srand(1);
         sim_test::CanvasTest::TearDown();
     }
 
-    // A word that turns at a chosen speed, so that its ageing is exact.
-    void makeWord(double spin) {
-        word = std::make_unique<HitWord>(300, 45, font);
-        word->spin = spin;
-    }
-
     ALLEGRO_FONT* font = nullptr;
-    std::unique_ptr<HitWord> word;
 };
 
-TEST_F(HitWordTest, NewWordTakesTheThirdAndFourthOfItsFourDraws) {
-    for (unsigned seed : {7u, 12345u, 99u}) {
-        SCOPED_TRACE(seed);
-        std::srand(seed);
-        int draws[5];
-        for (int& draw : draws) draw = std::rand() % 32768;
-
-        std::srand(seed);
-        word = std::make_unique<HitWord>(300, 45, font);
-        const HitWordLook look = hitWordLook(draws[2], draws[3]);
-        EXPECT_EQ(word->spin, look.spin);
-        EXPECT_STREQ(word->text, look.text);
-        // Exactly four draws were taken: the next one is the fifth.
-        EXPECT_EQ(std::rand() % 32768, draws[4]);
+TEST_F(WordSpriteTest, AWordsSpriteIsItsTextWidthByTheLineHeightPlusTwo) {
+    drawing::WordSpriteCache cache;
+    for (int index = 0; index < kHitWordCount; ++index) {
+        const char* text = hitWordText(index);
+        SCOPED_TRACE(text);
+        ALLEGRO_BITMAP* sprite = cache.sprite(font, text);
+        ASSERT_NE(sprite, nullptr);
+        EXPECT_EQ(al_get_bitmap_width(sprite), al_get_text_width(font, text));
+        EXPECT_EQ(al_get_bitmap_height(sprite), al_get_font_line_height(font) + 2);
+        // The sprite is painted off-frame and the frame canvas is the target again.
+        EXPECT_EQ(al_get_target_bitmap(), canvas);
     }
-}
-
-TEST_F(HitWordTest, NewWordStartsAtFullLifeWhereItWasStruck) {
-    word = std::make_unique<HitWord>(300, 45, font);
-    EXPECT_EQ(word->x, 300);
-    EXPECT_EQ(word->y, 45);
-    EXPECT_EQ(word->life, 0.3);
-    EXPECT_EQ(word->fadeTime, 0.3);
-    EXPECT_EQ(word->angle, 0.0);
-    EXPECT_EQ(word->font, font);
-    ASSERT_NE(word->sprite, nullptr);
-    EXPECT_EQ(al_get_bitmap_width(word->sprite.get()), al_get_text_width(font, word->text));
-    EXPECT_EQ(al_get_bitmap_height(word->sprite.get()), al_get_font_line_height(font) + 2);
-    // The sprite is painted off-frame and the frame canvas is the target again.
-    EXPECT_EQ(al_get_target_bitmap(), canvas);
-}
-
-TEST_F(HitWordTest, AgeingTurnsTheWordInPlace) {
-    makeWord(-1.25);
-    for (int tick = 1; tick <= 8; ++tick) {
-        SCOPED_TRACE(tick);
-        EXPECT_FALSE(word->update(kCoarseTick));
-        EXPECT_EQ(word->life, 0.3 - tick * kCoarseTick);
-        EXPECT_EQ(word->angle, -1.25 * tick * kCoarseTick);
-        EXPECT_EQ(word->x, 300);
-        EXPECT_EQ(word->y, 45);
-    }
-}
-
-TEST_F(HitWordTest, ZeroTickChangesNothing) {
-    makeWord(1.5);
-    word->life = 0.125;
-    word->angle = 0.75;
-    EXPECT_FALSE(word->update(0.0));
-    EXPECT_EQ(word->life, 0.125);
-    EXPECT_EQ(word->angle, 0.75);
-}
-
-TEST_F(HitWordTest, ExpiresOnlyStrictlyBelowFiveFadeTimes) {
-    makeWord(0.0);
-    word->life = -1.4375;
-    EXPECT_FALSE(word->update(kCoarseTick));  // lands on exactly -1.5
-    EXPECT_EQ(word->life, -1.5);
-    EXPECT_FALSE(word->update(0.0));
-    EXPECT_TRUE(word->update(1e-9));
-}
-
-TEST_F(HitWordTest, WordAlreadyPastExpiryStaysExpiredWithAZeroTick) {
-    makeWord(0.0);
-    word->life = -1.6;
-    EXPECT_TRUE(word->update(0.0));
-}
-
-TEST_F(HitWordTest, AtTheGameTickAWordExpiresAtItsTwoHundredSeventeenthAgeing) {
-    makeWord(0.0);
-    for (int ageing = 1; ageing <= 216; ++ageing) {
-        ASSERT_FALSE(word->update(kTickSeconds)) << "ageing " << ageing;
-    }
-    EXPECT_TRUE(word->update(kTickSeconds));
-    EXPECT_NEAR(word->life, -1.508, 0.0005);
 }
 
 // Two bitmaps of the same size with every pixel the same, channel by channel.
@@ -184,59 +200,47 @@ int inkedPixels(ALLEGRO_BITMAP* sprite) {
     return inked;
 }
 
-// Hit words take copies of sprites kept from earlier words; a copy must be the
-// sprite the word would have rendered itself, for every word and every tint.
-TEST_F(HitWordTest, ACachedSpriteIsPixelForPixelTheRenderedOne) {
-    drawing::WordSpriteCache cache;
+// A frame asks the cache for each word's sprite; the first ask renders it and
+// later ones give the same one back. Whatever tint is in force at the first
+// ask (a frame sets a word's own tint while drawing it), the sprite is the
+// word in opaque white, pixel for pixel what renderWordSprite paints.
+TEST_F(WordSpriteTest, ACachedSpriteIsTheRenderedOneWhateverTheTint) {
+    drawing::setOpaqueWhite();
+    std::vector<drawing::BitmapPtr> rendered;
+    for (int index = 0; index < kHitWordCount; ++index) {
+        rendered.push_back(drawing::renderWordSprite(font, hitWordText(index)));
+        ASSERT_GT(inkedPixels(rendered.back().get()), 20) << "the word is not in its sprite";
+    }
     struct Tint {
         unsigned char r, g, b, a;
     };
-    for (const Tint tint : {Tint{255, 255, 255, 255}, Tint{255, 40, 0, 128}, Tint{255, 255, 255, 255}}) {
+    for (const Tint tint : {Tint{255, 40, 0, 128}, Tint{255, 255, 255, 255}, Tint{0, 0, 0, 0}}) {
+        SCOPED_TRACE(static_cast<int>(tint.g));
+        drawing::WordSpriteCache cache;
         drawing::setTint(tint.r, tint.g, tint.b, tint.a);
-        for (int index = 0; index < 8; ++index) {
-            const char* text = hitWordLook(16383, index * 256).text;
+        for (int index = 0; index < kHitWordCount; ++index) {
+            const char* text = hitWordText(index);
             SCOPED_TRACE(text);
-            SCOPED_TRACE(static_cast<int>(tint.g));
-            const drawing::BitmapPtr rendered = drawing::renderWordSprite(font, text);
-            const drawing::BitmapPtr first = cache.copy(font, text);
-            const drawing::BitmapPtr second = cache.copy(font, text);
-            ASSERT_GT(inkedPixels(rendered.get()), 20) << "the word is not in its sprite";
-            EXPECT_TRUE(samePixels(first.get(), rendered.get()));
-            EXPECT_TRUE(samePixels(second.get(), rendered.get()));
-            EXPECT_NE(first.get(), second.get()) << "each word owns its own sprite";
+            ALLEGRO_BITMAP* first = cache.sprite(font, text);
+            EXPECT_TRUE(samePixels(first, rendered[index].get()));
+            EXPECT_EQ(cache.sprite(font, text), first) << "rendered once, then kept";
             EXPECT_EQ(al_get_target_bitmap(), canvas);
         }
     }
     drawing::setOpaqueWhite();
 }
 
-TEST_F(HitWordTest, TheCacheKeepsEachFontsSpritesApart) {
+TEST_F(WordSpriteTest, TheCacheKeepsEachFontsSpritesApart) {
     ALLEGRO_FONT* larger = al_load_font("test_font.ttf", 48, 0);
     ASSERT_NE(larger, nullptr);
     drawing::WordSpriteCache cache;
-    const drawing::BitmapPtr small = cache.copy(font, "WHACK!");
-    const drawing::BitmapPtr large = cache.copy(larger, "WHACK!");
+    ALLEGRO_BITMAP* small = cache.sprite(font, "WHACK!");
+    ALLEGRO_BITMAP* large = cache.sprite(larger, "WHACK!");
     const drawing::BitmapPtr largeRendered = drawing::renderWordSprite(larger, "WHACK!");
-    EXPECT_TRUE(samePixels(large.get(), largeRendered.get()));
-    EXPECT_EQ(al_get_bitmap_width(small.get()), al_get_text_width(font, "WHACK!"));
-    EXPECT_EQ(al_get_bitmap_width(large.get()), al_get_text_width(larger, "WHACK!"));
+    EXPECT_TRUE(samePixels(large, largeRendered.get()));
+    EXPECT_EQ(al_get_bitmap_width(small), al_get_text_width(font, "WHACK!"));
+    EXPECT_EQ(al_get_bitmap_width(large), al_get_text_width(larger, "WHACK!"));
     al_destroy_font(larger);
-}
-
-TEST_F(HitWordTest, AWordMadeWithTheCacheIsTheWordMadeWithout) {
-    drawing::WordSpriteCache cache;
-    for (unsigned seed : {7u, 12345u, 99u, 7u}) {
-        SCOPED_TRACE(seed);
-        std::srand(seed);
-        const HitWord rendered(300, 45, font);
-        std::srand(seed);
-        const HitWord copied(300, 45, font, &cache);
-        EXPECT_STREQ(copied.text, rendered.text);
-        EXPECT_EQ(copied.spin, rendered.spin);
-        EXPECT_EQ(copied.font, font);
-        EXPECT_TRUE(samePixels(copied.sprite.get(), rendered.sprite.get()));
-        EXPECT_EQ(al_get_target_bitmap(), canvas);
-    }
 }
 
 }  // namespace

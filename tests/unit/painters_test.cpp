@@ -9,6 +9,8 @@
 
 #include "bodies/hit_word.h"
 #include "bodies/player.h"
+#include "drawing/sprites.h"
+#include "render/body_painters.h"
 #include "render/eye.h"
 #include "render/frame.h"
 #include "core/data_files.h"
@@ -96,10 +98,10 @@ TEST_F(PainterPixelsTest, BackgroundIsLaidOverTheLastFrameAtTheFadeAlpha) {
     const Case cases[] = {{0, 0}, {7680, 64}, {15360, 128}, {30720, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fadeRate);
-        volley_test::fillBitmap(game->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
+        volley_test::fillBitmap(scenery->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
         volley_test::putPixel(canvas, px, py, al_map_rgb(old[0], old[1], old[2]));
-        game->fadeRate = c.fadeRate;
-        game->draw(kTickSeconds);
+        scenery->fadeRate = c.fadeRate;
+        scenery->draw(*game, kTickSeconds);
         const Rgba p = pixelAt(canvas, px, py);
         if (c.alpha == 0) {
             EXPECT_TRUE(volley_test::sameRgb(p, old[0], old[1], old[2]));
@@ -119,12 +121,12 @@ TEST_F(PainterPixelsTest, ScoreIsDrawnAgainOverTheBackgroundOnlyAboveTheThreshol
     ASSERT_NE(sheet, nullptr);
     volley_test::fillBitmap(sheet, al_map_rgba(0, 0, 0, 0));
     al_set_target_bitmap(sheet);
-    al_draw_text(game->scoreFont.get(), al_map_rgb(255, 255, 255), 32, 32, ALLEGRO_ALIGN_LEFT,
+    al_draw_text(scenery->scoreFont.get(), al_map_rgb(255, 255, 255), 32, 32, ALLEGRO_ALIGN_LEFT,
                  "Player 1: 0");
     drawing::targetFrameCanvas();
-    const int labelWidth = al_get_text_width(game->scoreFont.get(), "Player 1");
+    const int labelWidth = al_get_text_width(scenery->scoreFont.get(), "Player 1");
     Point glyph{};
-    const int lineHeight = al_get_font_line_height(game->scoreFont.get());
+    const int lineHeight = al_get_font_line_height(scenery->scoreFont.get());
     const bool found = findSolidPixel(sheet, 32, 32, 32 + labelWidth, 32 + lineHeight, glyph);
     al_destroy_bitmap(sheet);
     ASSERT_TRUE(found) << "no solid glyph pixel in \"Player 1\"";
@@ -134,9 +136,9 @@ TEST_F(PainterPixelsTest, ScoreIsDrawnAgainOverTheBackgroundOnlyAboveTheThreshol
     for (int fadeRate : {15360, 15361}) {
         SCOPED_TRACE(fadeRate);
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-        volley_test::fillBitmap(game->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
-        game->fadeRate = fadeRate;
-        game->draw(kTickSeconds);  // alpha 128 either way
+        volley_test::fillBitmap(scenery->background.get(), al_map_rgb(bg[0], bg[1], bg[2]));
+        scenery->fadeRate = fadeRate;
+        scenery->draw(*game, kTickSeconds);  // alpha 128 either way
         const Rgba p = pixelAt(canvas, glyph.x, glyph.y);
         if (fadeRate > 15360) {
             EXPECT_TRUE(volley_test::sameRgb(p, score[0], score[1], score[2]))
@@ -201,8 +203,8 @@ TEST_F(PainterPixelsTest, EyeWhiteAndPupilAppearWhereTheBallIs) {
         Point pupil;
         Point white;
     };
-    const Player* left = game->players[0].get();
-    const Player* right = game->players[1].get();
+    const Player* left = &game->players[0];
+    const Player* right = &game->players[1];
     const Case cases[] = {
         // pupil at (286.987, 573.979)
         {"left player, ball to the right", left, 1000.0, 26.02, {286, 573}, {275, 573}},
@@ -214,7 +216,7 @@ TEST_F(PainterPixelsTest, EyeWhiteAndPupilAppearWhereTheBallIs) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-        c.player->draw(c.ballX, c.ballY);
+        drawPlayer(*c.player, scenery->domes[c.player == left ? 0 : 1].get(), c.ballX, c.ballY);
         EXPECT_TRUE(volley_test::sameRgb(pixelAt(canvas, c.pupil.x, c.pupil.y), 0, 0, 0));
         EXPECT_TRUE(volley_test::sameRgb(pixelAt(canvas, c.white.x, c.white.y), 255, 255, 255));
     }
@@ -229,12 +231,14 @@ TEST_F(PainterPixelsTest, HitWordFadesWithItsLife) {
     const std::unique_ptr<ALLEGRO_FONT, void (*)(ALLEGRO_FONT*)> bigFont(
         al_load_font(kFontFile, 120, ALLEGRO_NO_PREMULTIPLIED_ALPHA), al_destroy_font);
     ASSERT_NE(bigFont, nullptr);
-    const auto word = std::make_unique<HitWord>(400, 300, bigFont.get());
-    ASSERT_NE(word->sprite, nullptr);
-    ASSERT_EQ(word->angle, 0.0);
-    const int w = al_get_bitmap_width(word->sprite.get()), h = al_get_bitmap_height(word->sprite.get());
+    RandomDraws draws;
+    HitWord word(400, 300, draws);
+    const drawing::BitmapPtr sprite = drawing::renderWordSprite(bigFont.get(), word.text());
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_EQ(word.angle, 0.0);
+    const int w = al_get_bitmap_width(sprite.get()), h = al_get_bitmap_height(sprite.get());
     Point inSprite{};
-    ASSERT_TRUE(findSolidPixel(word->sprite.get(), 0, 0, w, h, inSprite)) << word->text;
+    ASSERT_TRUE(findSolidPixel(sprite.get(), 0, 0, w, h, inSprite)) << word.text();
     // The sprite's middle goes to screen (400, 600 - 300).
     const int cx = static_cast<int>(std::floor(400 - w * 0.5 + inSprite.x));
     const int cy = static_cast<int>(std::floor(300 - h * 0.5 + inSprite.y));
@@ -251,8 +255,8 @@ TEST_F(PainterPixelsTest, HitWordFadesWithItsLife) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
-        word->life = c.lifeShare * word->fadeTime;
-        word->draw();
+        word.life = c.lifeShare * word.fadeTime;
+        drawHitWord(word, sprite.get());
         const Rgba p = pixelAt(canvas, cx, cy);
         EXPECT_EQ(p.r, c.alpha);  // white text at alpha/255 over black: red equals the alpha
         expectMix(p, paleYellow, black, c.alpha);
@@ -270,12 +274,13 @@ TEST_F(PainterPixelsTest, TintIsOpaqueWhiteAfterEveryFrame) {
         SCOPED_TRACE(::testing::Message() << "words " << c.withWords << ", rate " << c.fadeRate);
         game->words.clear();
         if (c.withWords) {
-            game->words.push_back(std::make_unique<HitWord>(300, 400, game->wordFont.get()));
-            game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont.get()));
-            game->words.back()->life = 0.1;  // part faded: a translucent tint while it draws
+            RandomDraws draws;
+            game->words.push_back(HitWord(300, 400, draws));
+            game->words.push_back(HitWord(700, 200, draws));
+            game->words.back().life = 0.1;  // part faded: a translucent tint while it draws
         }
-        game->fadeRate = c.fadeRate;
-        game->draw(kTickSeconds);
+        scenery->fadeRate = c.fadeRate;
+        scenery->draw(*game, kTickSeconds);
         EXPECT_TRUE(isOpaqueWhite(drawing::tint()));
         EXPECT_EQ(al_get_target_bitmap(), canvas);
     }

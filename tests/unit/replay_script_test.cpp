@@ -183,7 +183,7 @@ std::vector<std::string> splitOnSpaces(const std::string& line) {
 }
 
 TEST_F(TraceLineTest, AFreshWorldGivesTwentyFiveFieldsOnOneLine) {
-    const std::string line = traceLine(7, *game);
+    const std::string line = traceLine(7, *game, scenery->fadeRate);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     const std::vector<std::string> fields = splitOnSpaces(line);
     ASSERT_EQ(fields.size(), 25u) << line;
@@ -197,7 +197,7 @@ TEST_F(TraceLineTest, AFreshWorldGivesTwentyFiveFieldsOnOneLine) {
 TEST_F(TraceLineTest, EachFieldIsInItsPlaceWithSeventeenSignificantDigits) {
     game->pauseTimer = 0.1;
     game->aiDelay = -0.025;
-    Ball& ball = *game->ball;
+    Ball& ball = game->ball;
     ball.x = 1.5;
     ball.y = 2.5;
     ball.vx = -3.25;
@@ -207,26 +207,27 @@ TEST_F(TraceLineTest, EachFieldIsInItsPlaceWithSeventeenSignificantDigits) {
     ball.nextSpin = 1.0 / 3.0;
     ball.hitLock = true;
     ball.hitLockAge = 0.0625;
-    Player& left = *game->players[0];
+    Player& left = game->players[0];
     left.x = 10.5;
     left.y = 11.5;
     left.vx = -850.0;
     left.vy = 750.0;
     left.score = 3;
     left.nextX = left.nextY = left.nextVx = left.nextVy = 999.0;
-    Player& right = *game->players[1];
+    Player& right = game->players[1];
     right.x = 20.5;
     right.y = -1e-300;
     right.vx = 850.0;
     right.vy = -22.5;
     right.score = 12;
-    game->words.push_back(std::make_unique<HitWord>(100, 50, game->wordFont.get()));
-    game->words.push_back(std::make_unique<HitWord>(200, 60, game->wordFont.get()));
-    game->fadeRate = 30720;
+    RandomDraws draws;
+    game->words.push_back(HitWord(100, 50, draws));
+    game->words.push_back(HitWord(200, 60, draws));
+    const int fadeRate = 30720;
     game->leftComputer = true;
     game->rightComputer = false;
 
-    EXPECT_EQ(traceLine(123456, *game),
+    EXPECT_EQ(traceLine(123456, *game, fadeRate),
               "123456 0.10000000000000001 -0.025000000000000001 "
               "1.5 2.5 -3.25 4.125 1e+20 0.33333333333333331 1 0.0625 "
               "10.5 11.5 -850 750 3 "
@@ -236,7 +237,7 @@ TEST_F(TraceLineTest, EachFieldIsInItsPlaceWithSeventeenSignificantDigits) {
     game->leftComputer = false;
     game->rightComputer = true;
     ball.hitLock = false;
-    const std::vector<std::string> fields = splitOnSpaces(traceLine(1, *game));
+    const std::vector<std::string> fields = splitOnSpaces(traceLine(1, *game, fadeRate));
     ASSERT_EQ(fields.size(), 25u);
     EXPECT_EQ(fields[9], "0");
     EXPECT_EQ(fields[23], "0");
@@ -247,8 +248,8 @@ TEST_F(TraceLineTest, EachFieldIsInItsPlaceWithSeventeenSignificantDigits) {
 // between two lines, a kept formatter must write what a fresh one writes.
 TEST_F(TraceLineTest, AFormatterKeptFromTickToTickWritesWhatAFreshOneWrites) {
     TraceFormatter kept;
-    Ball& ball = *game->ball;
-    Player& left = *game->players[0];
+    Ball& ball = game->ball;
+    Player& left = game->players[0];
     const std::vector<std::function<void()>> changes = {
         [] {},
         [&] { ball.x = -0.0; },                                  // the same value as 0, other bits
@@ -265,8 +266,8 @@ TEST_F(TraceLineTest, AFormatterKeptFromTickToTickWritesWhatAFreshOneWrites) {
         SCOPED_TRACE(i);
         changes[i]();
         std::string line;
-        kept.append(line, static_cast<long>(i), *game);
-        EXPECT_EQ(line, traceLine(static_cast<long>(i), *game));
+        kept.append(line, static_cast<long>(i), *game, 15360);
+        EXPECT_EQ(line, traceLine(static_cast<long>(i), *game, 15360));
     }
 }
 

@@ -45,7 +45,7 @@ TEST_F(RunTickTest, MovementKeysAreListedInTheShellsFixedOrder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         KeyList keyList{99, 98};  // last tick's leftovers must not survive
-        EXPECT_EQ(runTick(*game, keyList, holding(c.held), kTickSeconds, FramePainting::Skip),
+        EXPECT_EQ(runTick(*game, *scenery, keyList, holding(c.held), kTickSeconds, FramePainting::Skip),
                   TickEnd::Continue);
         EXPECT_EQ(keyList, c.listed);
     }
@@ -70,13 +70,13 @@ TEST_F(RunTickTest, StepSeesTheListedKeysAndTheLastDirectionWins) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        game = std::make_unique<Game>();  // a fresh world per case: players at rest
+        rebuildWorld();  // a fresh world per case: players at rest
         KeyList keyList;
-        runTick(*game, keyList, holding(c.held), kTickSeconds, FramePainting::Skip);
-        EXPECT_DOUBLE_EQ(game->players[0]->vx, c.leftVx);
-        EXPECT_DOUBLE_EQ(game->players[0]->vy, c.leftVy);
-        EXPECT_DOUBLE_EQ(game->players[1]->vx, c.rightVx);
-        EXPECT_DOUBLE_EQ(game->players[1]->vy, c.rightVy);
+        runTick(*game, *scenery, keyList, holding(c.held), kTickSeconds, FramePainting::Skip);
+        EXPECT_DOUBLE_EQ(game->players[0].vx, c.leftVx);
+        EXPECT_DOUBLE_EQ(game->players[0].vy, c.leftVy);
+        EXPECT_DOUBLE_EQ(game->players[1].vx, c.rightVx);
+        EXPECT_DOUBLE_EQ(game->players[1].vy, c.rightVy);
     }
 }
 
@@ -91,19 +91,19 @@ TEST_F(RunTickTest, FadeKeysRaiseBeforeLoweringWithinOneTick) {
     const KeyDown bothFadeKeys = holding({ALLEGRO_KEY_2, ALLEGRO_KEY_1});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.before);
-        game->fadeRate = c.before;
+        scenery->fadeRate = c.before;
         KeyList keyList;
-        runTick(*game, keyList, bothFadeKeys, kTickSeconds, FramePainting::Skip);
-        EXPECT_EQ(game->fadeRate, c.after);
+        runTick(*game, *scenery, keyList, bothFadeKeys, kTickSeconds, FramePainting::Skip);
+        EXPECT_EQ(scenery->fadeRate, c.after);
     }
 }
 
 TEST_F(RunTickTest, ReloadComesBeforePaintSoBothKeysLeaveAFlatColour) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_3, ALLEGRO_KEY_4}), kTickSeconds, FramePainting::Skip);
+    runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_3, ALLEGRO_KEY_4}), kTickSeconds, FramePainting::Skip);
     // The seed of a 1/120 s tick, 35304482, stands for (182, 0, 34).
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{512, 300}, std::pair{1023, 599}}) {
-        const Rgba p = pixelAt(game->background.get(), x, y);
+        const Rgba p = pixelAt(scenery->background.get(), x, y);
         EXPECT_TRUE(volley_test::sameRgb(p, 182, 0, 34)) << x << "," << y << ": " << p.r << " "
                                                           << p.g << " " << p.b;
     }
@@ -111,7 +111,7 @@ TEST_F(RunTickTest, ReloadComesBeforePaintSoBothKeysLeaveAFlatColour) {
 
 TEST_F(RunTickTest, NineAndZeroTogetherSwitchOnlyTheLeftPlayer) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
+    runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
     EXPECT_TRUE(game->leftComputer);
     EXPECT_FALSE(game->rightComputer);
     // Set to 0.25 by the switch, then counted down once by the same tick's step.
@@ -120,60 +120,63 @@ TEST_F(RunTickTest, NineAndZeroTogetherSwitchOnlyTheLeftPlayer) {
 
 TEST_F(RunTickTest, ZeroAloneSwitchesTheRightPlayer) {
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
+    runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_0}), kTickSeconds, FramePainting::Skip);
     EXPECT_FALSE(game->leftComputer);
     EXPECT_TRUE(game->rightComputer);
 }
 
-TEST_F(RunTickTest, HeldNineFlipsAgainOnlyOnceTheStepHasCountedBelowZero) {
+TEST_F(RunTickTest, HeldNineFlipsAgainOnlyOnceTheFreezeHasRunOut) {
     // dt 0.1: the countdown runs 0.25 -> 0.15 -> 0.05 -> -0.05, so the switch
     // accepts the held key again at the fourth tick and the seventh.
     const bool expected[] = {true, true, true, false, false, false, true};
     KeyList keyList;
     for (int tick = 0; tick < 7; ++tick) {
         SCOPED_TRACE(tick + 1);
-        runTick(*game, keyList, holding({ALLEGRO_KEY_9}), 0.1, FramePainting::Skip);
+        runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_9}), 0.1, FramePainting::Skip);
         EXPECT_EQ(game->leftComputer, expected[tick]);
     }
 }
 
-TEST_F(RunTickTest, CountdownLandingExactlyOnZeroLocksBothSwitches) {
-    // dt 0.125 counts 0.25 down to exactly 0, which is neither frozen (the step
-    // stops counting) nor below 0 (the switches stay shut).
+TEST_F(RunTickTest, ACountdownLandingExactlyOnZeroHasRunOut) {
+    // dt 0.125 counts 0.25 down to exactly 0 in two ticks: a freeze that has
+    // run out, which holds the switches no longer. Held, 9 flips every other
+    // tick.
+    const bool expected[] = {true, true, false, false, true, true};
+    const double pauses[] = {0.125, 0.0, 0.125, 0.0, 0.125, 0.0};
     KeyList keyList;
     for (int tick = 0; tick < 6; ++tick) {
-        runTick(*game, keyList, holding({ALLEGRO_KEY_9}), 0.125, FramePainting::Skip);
+        SCOPED_TRACE(tick + 1);
+        runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_9}), 0.125, FramePainting::Skip);
+        EXPECT_EQ(game->leftComputer, expected[tick]);
+        EXPECT_EQ(game->pauseTimer, pauses[tick]);
     }
-    EXPECT_TRUE(game->leftComputer);
-    EXPECT_EQ(game->pauseTimer, 0.0);
 
-    const KeyDown bothSwitches = holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0});
-    for (int tick = 0; tick < 3; ++tick) {
-        runTick(*game, keyList, bothSwitches, kTickSeconds, FramePainting::Skip);
-    }
-    EXPECT_TRUE(game->leftComputer);
+    // At exactly 0, 9 and 0 together switch the left player only, as below 0.
+    runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_9, ALLEGRO_KEY_0}), kTickSeconds,
+            FramePainting::Skip);
+    EXPECT_FALSE(game->leftComputer);
     EXPECT_FALSE(game->rightComputer);
-    EXPECT_EQ(game->pauseTimer, 0.0);
+    EXPECT_DOUBLE_EQ(game->pauseTimer, 0.25 - kTickSeconds);
 }
 
 TEST_F(RunTickTest, EscapeEndsTheTickBeforeAnythingElse) {
     const int px = 700, py = 300;  // clear of the score, the bodies and the net
     volley_test::putPixel(canvas, px, py, al_map_rgb(10, 20, 30));
-    const Rgba backgroundBefore = pixelAt(game->background.get(), 100, 100);
+    const Rgba backgroundBefore = pixelAt(scenery->background.get(), 100, 100);
 
     KeyList keyList{99};
     const KeyDown everything = [](int) { return true; };
-    EXPECT_EQ(runTick(*game, keyList, everything, kTickSeconds), TickEnd::Quit);
+    EXPECT_EQ(runTick(*game, *scenery, keyList, everything, kTickSeconds), TickEnd::Quit);
 
     EXPECT_TRUE(keyList.empty());
-    EXPECT_EQ(game->fadeRate, 15360);     // neither 2 nor 1
+    EXPECT_EQ(scenery->fadeRate, 15360);     // neither 2 nor 1
     EXPECT_FALSE(game->leftComputer);     // not 9
     EXPECT_FALSE(game->rightComputer);    // not 0
     EXPECT_EQ(game->pauseTimer, -1.0);
-    EXPECT_EQ(game->ball->vy, 0.0);       // a step would have added gravity
-    EXPECT_EQ(game->players[0]->vy, 0.0);
-    EXPECT_EQ(game->players[1]->vx, 0.0);
-    const Rgba backgroundAfter = pixelAt(game->background.get(), 100, 100);  // not 3
+    EXPECT_EQ(game->ball.vy, 0.0);       // a step would have added gravity
+    EXPECT_EQ(game->players[0].vy, 0.0);
+    EXPECT_EQ(game->players[1].vx, 0.0);
+    const Rgba backgroundAfter = pixelAt(scenery->background.get(), 100, 100);  // not 3
     EXPECT_TRUE(volley_test::sameRgb(backgroundAfter, backgroundBefore.r, backgroundBefore.g,
                                      backgroundBefore.b));
     const Rgba painted = pixelAt(canvas, px, py);  // no frame was drawn
@@ -185,7 +188,7 @@ TEST_F(RunTickTest, AnOrdinaryTickDrawsTheFrame) {
     const int px = 700, py = 300;
     volley_test::putPixel(canvas, px, py, al_map_rgb(10, 20, 30));
     KeyList keyList;
-    EXPECT_EQ(runTick(*game, keyList, holding({}), kTickSeconds), TickEnd::Continue);
+    EXPECT_EQ(runTick(*game, *scenery, keyList, holding({}), kTickSeconds), TickEnd::Continue);
     const Rgba painted = pixelAt(canvas, px, py);
     EXPECT_FALSE(volley_test::sameRgb(painted, 10, 20, 30));
 }
@@ -193,14 +196,14 @@ TEST_F(RunTickTest, AnOrdinaryTickDrawsTheFrame) {
 TEST_F(RunTickTest, SettingKeysActWhilePlayIsFrozen) {
     game->pauseTimer = 0.2;
     KeyList keyList;
-    runTick(*game, keyList, holding({ALLEGRO_KEY_2, ALLEGRO_KEY_3, ALLEGRO_KEY_A}), kTickSeconds,
+    runTick(*game, *scenery, keyList, holding({ALLEGRO_KEY_2, ALLEGRO_KEY_3, ALLEGRO_KEY_A}), kTickSeconds,
             FramePainting::Skip);
-    EXPECT_EQ(game->fadeRate, 15367);
-    EXPECT_TRUE(volley_test::sameRgb(pixelAt(game->background.get(), 10, 10), 182, 0, 34));
+    EXPECT_EQ(scenery->fadeRate, 15367);
+    EXPECT_TRUE(volley_test::sameRgb(pixelAt(scenery->background.get(), 10, 10), 182, 0, 34));
     // Play itself stood still and only the countdown moved.
     EXPECT_DOUBLE_EQ(game->pauseTimer, 0.2 - kTickSeconds);
-    EXPECT_EQ(game->ball->vy, 0.0);
-    EXPECT_EQ(game->players[0]->vx, 0.0);
+    EXPECT_EQ(game->ball.vy, 0.0);
+    EXPECT_EQ(game->players[0].vx, 0.0);
     EXPECT_EQ(keyList, (KeyList{ALLEGRO_KEY_A}));
 }
 

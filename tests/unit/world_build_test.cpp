@@ -1,4 +1,5 @@
-// Building the world from the data files and tearing it down again.
+// Building the world and its scenery from the data files, and tearing them
+// down again.
 
 #include <cmath>
 #include <memory>
@@ -10,6 +11,9 @@
 #include "bodies/hit_word.h"
 #include "bodies/net.h"
 #include "bodies/player.h"
+#include "drawing/sprites.h"
+#include "drawing/word_sprites.h"
+#include "render/body_painters.h"
 #include "world_fixture.h"
 
 namespace {
@@ -25,7 +29,7 @@ bool sameKeys(const ControlKeys& k, int left, int right, int jump) {
 class WorldConstructionTest : public HeadlessWorld {};
 
 TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
-    const Ball& ball = *game->ball;
+    const Ball& ball = game->ball;
     EXPECT_EQ(ball.x, 256.0);
     EXPECT_EQ(ball.y, 300.0);
     EXPECT_EQ(ball.vx, 0.0);
@@ -36,12 +40,12 @@ TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
     EXPECT_EQ(ball.nextSpin, 0.0);
     EXPECT_FALSE(ball.hitLock);
     EXPECT_EQ(ball.hitLockAge, 0.0);
-    EXPECT_EQ(al_get_bitmap_width(ball.sprite.get()), 40);
+    EXPECT_EQ(al_get_bitmap_width(scenery->ballSprite.get()), 40);
     EXPECT_EQ(ball.radius, 20.0);
 
     ASSERT_EQ(game->players.size(), 2u);
-    const Player& left = *game->players[0];
-    const Player& right = *game->players[1];
+    const Player& left = game->players[0];
+    const Player& right = game->players[1];
     EXPECT_EQ(left.x, 256.0);
     EXPECT_EQ(left.nextX, 256.0);
     EXPECT_EQ(right.x, 768.0);
@@ -52,28 +56,30 @@ TEST_F(WorldConstructionTest, StartsWithTheServeAndBothPlayersAtRest) {
         EXPECT_EQ(p->vy, 0.0);
         EXPECT_EQ(p->score, 0);
         EXPECT_EQ(p->radius, 60.0);
-        EXPECT_EQ(al_get_bitmap_width(p->sprite.get()), 120);
-        EXPECT_EQ(al_get_bitmap_height(p->sprite.get()), 60);
+    }
+    for (const drawing::BitmapPtr& dome : scenery->domes) {
+        EXPECT_EQ(al_get_bitmap_width(dome.get()), 120);
+        EXPECT_EQ(al_get_bitmap_height(dome.get()), 60);
     }
     EXPECT_TRUE(sameKeys(left.keys, 1, 4, 23));
     EXPECT_TRUE(sameKeys(right.keys, 82, 83, 84));
 
-    const Net& net = *game->net;
+    const Net& net = game->net;
     EXPECT_EQ(net.left, 496.0);
     EXPECT_EQ(net.right, 528.0);
     EXPECT_EQ(net.bottom, 0.0);
     EXPECT_EQ(net.top, 60.0);
-    EXPECT_EQ(al_get_bitmap_width(net.sprite.get()), 32);
-    EXPECT_EQ(al_get_bitmap_height(net.sprite.get()), 60);
+    EXPECT_EQ(al_get_bitmap_width(scenery->netSprite.get()), 32);
+    EXPECT_EQ(al_get_bitmap_height(scenery->netSprite.get()), 60);
 
-    EXPECT_EQ(game->fadeRate, 15360);
+    EXPECT_EQ(scenery->fadeRate, 15360);
     EXPECT_EQ(game->pauseTimer, -1.0);
     EXPECT_EQ(game->aiDelay, -1.0);
     EXPECT_FALSE(game->leftComputer);
     EXPECT_FALSE(game->rightComputer);
     EXPECT_TRUE(game->words.empty());
-    EXPECT_TRUE(sameKeys(*game->leftKeys, 1, 4, 23));
-    EXPECT_TRUE(sameKeys(*game->rightKeys, 82, 83, 84));
+    EXPECT_TRUE(sameKeys(game->leftKeys, 1, 4, 23));
+    EXPECT_TRUE(sameKeys(game->rightKeys, 82, 83, 84));
 }
 
 // The colour turns at the court's middle, the keys at the net's left edge.
@@ -90,15 +96,16 @@ TEST_F(WorldConstructionTest, PlayerColumnPicksColourAndKeysByDifferentThreshold
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        Player player(c.x);
-        ASSERT_NE(player.sprite, nullptr);
+        const Player player(c.x);
+        const drawing::BitmapPtr dome = paintPlayerDome(c.x);
+        ASSERT_NE(dome, nullptr);
         if (c.leftKeys) {
             EXPECT_TRUE(sameKeys(player.keys, ALLEGRO_KEY_A, ALLEGRO_KEY_D, ALLEGRO_KEY_W));
         } else {
             EXPECT_TRUE(sameKeys(player.keys, ALLEGRO_KEY_LEFT, ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP));
         }
         // Well inside the opaque disc of radius 57 about (60, 60).
-        const Rgba inside = pixelAt(player.sprite.get(), 60, 20);
+        const Rgba inside = pixelAt(dome.get(), 60, 20);
         EXPECT_TRUE(volley_test::sameRgb(inside, c.r, c.g, c.b))
             << inside.r << " " << inside.g << " " << inside.b;
         EXPECT_EQ(inside.a, 255);
@@ -106,7 +113,7 @@ TEST_F(WorldConstructionTest, PlayerColumnPicksColourAndKeysByDifferentThreshold
 }
 
 TEST_F(WorldConstructionTest, DomeIsOpaqueInsideTranslucentAtTheRimAndClearOutside) {
-    ALLEGRO_BITMAP* dome = game->players[0]->sprite.get();
+    ALLEGRO_BITMAP* dome = scenery->domes[0].get();
     // Along the bottom row the rings' pixels sit at distances 59.5 .. 56.5
     // from the centre (60, 60): the outermost rings are part-transparent.
     const Rgba outermost = pixelAt(dome, 0, 59);
@@ -122,7 +129,7 @@ TEST_F(WorldConstructionTest, DomeIsOpaqueInsideTranslucentAtTheRimAndClearOutsi
 // clear sheet: the alpha of pixel (i, j) is a + b - a b / 255 with a from the
 // column's parity and b from the row's, so it depends on both parities.
 TEST_F(WorldConstructionTest, NetSpriteIsAGridOfAlternatingAlphaCoveringEveryPixel) {
-    ALLEGRO_BITMAP* sprite = game->net->sprite.get();
+    ALLEGRO_BITMAP* sprite = scenery->netSprite.get();
     ASSERT_EQ(al_get_bitmap_width(sprite), 32);
     ASSERT_EQ(al_get_bitmap_height(sprite), 60);
     auto lineAlpha = [](int index) { return index % 2 == 0 ? 100.0 : 200.0; };
@@ -152,6 +159,7 @@ TEST_F(WorldConstructionTest, NetSpriteIsAGridOfAlternatingAlphaCoveringEveryPix
     EXPECT_EQ(pixelAt(sprite, 31, 59).a, pixelAt(sprite, 1, 1).a);
 }
 
+// The world's ball takes half the picture's width, in whole pixels.
 TEST_F(WorldConstructionTest, BallRadiusIsHalfTheImageWidthRoundedDown) {
     struct Case {
         int width;
@@ -160,20 +168,16 @@ TEST_F(WorldConstructionTest, BallRadiusIsHalfTheImageWidthRoundedDown) {
     const Case cases[] = {{40, 20.0}, {41, 20.0}, {43, 21.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
-        volley_test::ScopedTempWorkingDirectory tempDir;
-        ASSERT_TRUE(tempDir.ok());
-        ALLEGRO_BITMAP* image = al_create_bitmap(c.width, 40);
-        ASSERT_NE(image, nullptr);
-        volley_test::fillBitmap(image, al_map_rgba(250, 250, 250, 255));
-        ASSERT_TRUE(al_save_bitmap("ball2.tga", image));
-        al_destroy_bitmap(image);
-
-        Ball ball(100, 200);
-        ASSERT_NE(ball.sprite, nullptr);
-        EXPECT_EQ(ball.radius, c.radius);
-        EXPECT_EQ(ball.x, 100.0);
-        EXPECT_EQ(ball.y, 200.0);
+        scenery->ballSprite.reset(al_create_bitmap(c.width, 40));
+        ASSERT_NE(scenery->ballSprite, nullptr);
+        EXPECT_EQ(scenery->ballRadius(), c.radius);
+        const Game world(scenery->ballRadius());
+        EXPECT_EQ(world.ball.radius, c.radius);
+        EXPECT_EQ(world.ball.x, 256.0);
+        EXPECT_EQ(world.ball.y, 300.0);
     }
+    scenery->ballSprite.reset();
+    EXPECT_EQ(scenery->ballRadius(), 0.0);
 }
 
 struct Blender {
@@ -209,45 +213,61 @@ TEST_F(WorldConstructionTest, EverySpriteBuilderPutsBackTheTargetAndTheBlender) 
         al_set_target_bitmap(target);
         al_set_separate_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO, ALLEGRO_DEST_MINUS_SRC,
                                 ALLEGRO_ZERO, ALLEGRO_ONE);
-        { Player player(300); }
-        expectPutBack("a player");
-        { Net net(496, 528, 0, 60); }
+        { const drawing::BitmapPtr dome = paintPlayerDome(300); }
+        expectPutBack("a player's dome");
+        { const drawing::BitmapPtr net = drawing::paintNetSprite(32, 60); }
         expectPutBack("a net");
-        { HitWord word(300, 300, game->wordFont.get()); }
+        { const drawing::BitmapPtr word = drawing::renderWordSprite(scenery->wordFont.get(), "BONK!"); }
         expectPutBack("a hit word");
-        { HitWord word(300, 300, game->wordFont.get(), &game->wordSprites); }
-        expectPutBack("a hit word from the world's sprites");
+        {
+            drawing::WordSpriteCache cache;
+            cache.sprite(scenery->wordFont.get(), "WHAM!");
+        }
+        expectPutBack("a hit word from a cache");
         game.reset();
-        game = std::make_unique<Game>();
-        expectPutBack("a whole world");
+        scenery.emplace();
+        expectPutBack("a whole scenery");
     }
     al_set_target_bitmap(canvas);
     drawing::setOpaqueWhite();
     al_destroy_bitmap(elsewhere);
 }
 
-// A world paints its frames on the frame canvas: building one before there is
-// a canvas stops the program with a message that says so.
-TEST(WorldWithoutCanvasDeathTest, BuildingAWorldBeforeTheFrameCanvasStopsWithAMessage) {
+// The scenery paints its sprites off the frame canvas and puts it back as the
+// target: building it before there is a canvas stops the program with a
+// message that says so.
+TEST(WorldWithoutCanvasDeathTest, BuildingTheSceneryBeforeTheFrameCanvasStopsWithAMessage) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ASSERT_EQ(drawing::frameCanvas(), nullptr);
-    EXPECT_DEATH({ Game game; }, "needs the frame canvas");
+    EXPECT_DEATH({ Scenery scenery; }, "needs the frame canvas");
 }
 
-// Teardown must free every live word and both players with their sprites. The
-// project's test command runs this binary under AddressSanitizer with leak
-// detection on, so a leak or a double free here fails the run.
-TEST_F(WorldConstructionTest, TeardownWithLiveHitWordsRunsClean) {
+// The world is numbers only: it needs no canvas, no picture and no font.
+TEST(WorldWithoutCanvas, AWorldIsBuiltAndPlayedWithNoCanvas) {
+    ASSERT_EQ(drawing::frameCanvas(), nullptr);
+    Game world(20.0);
+    world.step(KeyList{}, kTickSeconds);
+    EXPECT_EQ(world.ball.vy, -1800.0 * kTickSeconds);
+}
+
+// Teardown after frames that drew live words, each from the scenery's sprite
+// cache. The project's test command runs this binary under AddressSanitizer
+// with leak detection on, so a leak or a double free here fails the run.
+TEST_F(WorldConstructionTest, TeardownAfterDrawingLiveHitWordsRunsClean) {
     // A ball resting just above the left player's dome is hit at the first step.
-    game->ball->x = 256.0;
-    game->ball->y = 70.0;
+    game->ball.x = 256.0;
+    game->ball.y = 70.0;
     game->step(KeyList{}, kTickSeconds);
     ASSERT_EQ(game->words.size(), 1u);
 
-    game->words.push_back(std::make_unique<HitWord>(600, 300, game->wordFont.get()));
-    game->words.push_back(std::make_unique<HitWord>(700, 200, game->wordFont.get()));
+    RandomDraws draws;
+    game->words.push_back(HitWord(600, 300, draws));
+    game->words.push_back(HitWord(700, 200, draws));
     ASSERT_EQ(game->words.size(), 3u);
+    scenery->draw(*game, kTickSeconds);
+    scenery->draw(*game, kTickSeconds);
     game.reset();
+    scenery.reset();
     EXPECT_EQ(al_get_target_bitmap(), canvas);
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// A real Game built headless on a 1024 x 600 memory canvas, plus the small
-// pixel and working-directory helpers the world and painter tests share.
+// A real Game and its Scenery built headless on a 1024 x 600 memory canvas,
+// plus the small pixel and working-directory helpers the world and painter
+// tests share.
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 #include "drawing/target_scope.h"
+#include "render/scenery.h"
 #include "world/game.h"
 
 namespace volley_test {
@@ -93,7 +96,8 @@ protected:
 };
 
 // Builds the world the way the shell does: the frame canvas first, then the
-// Game from the data files in the working directory, then the resting tint.
+// Scenery from the data files in the working directory and the Game with its
+// ball's size, then the resting tint.
 class HeadlessWorld : public HeadlessCanvas {
 protected:
     void SetUp() override {
@@ -104,16 +108,14 @@ protected:
     }
 
     // A fresh world for the next case of a table.
-    void rebuildWorld() {
-        game.reset();
-        game = std::make_unique<Game>();
-    }
+    void rebuildWorld() { game.emplace(scenery->ballRadius()); }
 
-    Ball& ball() { return *game->ball; }
-    Player& leftPlayer() { return *game->players[0]; }
-    Player& rightPlayer() { return *game->players[1]; }
+    Ball& ball() { return game->ball; }
+    Player& leftPlayer() { return game->players[0]; }
+    Player& rightPlayer() { return game->players[1]; }
 
-    std::unique_ptr<Game>& game = stage.game;
+    std::optional<Game>& game = stage.game;
+    std::optional<Scenery>& scenery = stage.scenery;
 };
 
 }  // namespace volley_test

@@ -1,6 +1,6 @@
 // The game's web page as a player meets it, in headless Chromium: the court,
 // the keys, the computer players, Escape and "Play again", a touch button,
-// gamepads, and the arrows that must not scroll; no console error and no failed request
+// gamepads (and a pad list that never settles), and the arrows that must not scroll; no console error and no failed request
 // throughout.
 //   node page.js WEB_BUILD_DIR
 'use strict';
@@ -164,22 +164,29 @@ async function checkFullScreen(page) {
   await page.waitForFunction(() => !document.fullscreenElement, { timeout: 10000 });
 }
 
-// Key 3 paints the court one plain colour taken from the tick's length, so
-// held it shows a new colour on most ticks: tick lengths vary a little, as a
-// real timer's do. (Once the background settles under one colour, the same
-// pixel would read the same on every frame.)
+// Key 3 paints the court one plain colour taken from the tick's length. The
+// page's ticks are stamped at the timer's due times, 1/120 s apart to within
+// a rounding step, so held it paints the colour of a 1/120 s tick, (182, 0, 34),
+// and the background laid over every frame settles on it.
+const KEY_THREE_COLOUR = [182, 0, 34];
+
 async function checkKeyThree(page) {
   await page.keyboard.down('Digit3');
   await sleep(1500);
-  const colours = new Set();
+  const colours = [];
   for (let frame = 0; frame < 12; ++frame) {
-    colours.add((await page.evaluate(() => window.pixelAt(100, 150))).join(','));
+    colours.push(await page.evaluate(() => window.pixelAt(100, 150)));
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
   }
   await page.keyboard.up('Digit3');
   await holdKey(page, 'Digit4', 100);  // the court's picture back
-  if (colours.size < 3) fail(`key 3 held: ${colours.size} colours over 12 frames (${[...colours].join(' ')})`);
-  ok(`key 3 held: ${colours.size} colours over 12 frames`);
+  // The ball may fly through the pixel now and then.
+  const near = (c) => c.every((v, i) => Math.abs(v - KEY_THREE_COLOUR[i]) <= 3);
+  const settled = colours.filter(near).length;
+  if (settled < 10) {
+    fail(`key 3 held: ${settled} of 12 frames show (${KEY_THREE_COLOUR}): ${colours.map((c) => `(${c})`).join(' ')}`);
+  }
+  ok(`key 3 held: ${settled} of 12 frames show the colour of a 1/120 s tick, (${KEY_THREE_COLOUR})`);
 }
 
 // Another tab in front hides the game's: no tick runs while it is hidden, and
@@ -310,6 +317,25 @@ async function checkGamepads(session) {
   await page.close();
 }
 
+// A browser whose pad list changes at every look (here a pad that is there
+// one call and gone the next): the game reads the pads' news once per
+// animation frame, so it keeps playing.
+async function checkRestlessPads(session) {
+  const page = await openGame(session, { width: 1100, height: 700 }, () => {
+    let calls = 0;
+    const pad = { id: 'restless pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
+      axes: [0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
+    Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true,
+      value: () => (++calls % 2 ? [pad] : []) });
+  });
+  const before = await ticksPainted(page);
+  await waitTicks(page, 120, 30);
+  const played = await ticksPainted(page) - before;
+  if (played < 120) fail(`with a pad list that changes at every look, ${played} ticks in 30 s`);
+  ok(`with a pad list that changes at every look, the game plays on (${played} ticks)`);
+  await page.close();
+}
+
 withBrowser(pageDir, async (session) => {
   const page = await openGame(session, { width: 1100, height: 700 });
   await checkCourt(page);
@@ -324,6 +350,7 @@ withBrowser(pageDir, async (session) => {
   await page.close();
   await checkTouch(session);
   await checkGamepads(session);
+  await checkRestlessPads(session);
   await checkNoScrolling(session);
   if (session.problems.length) fail(`the page reported:\n  ${session.problems.join('\n  ')}`);
   ok('no console error and no failed request');

@@ -11,7 +11,7 @@ namespace {
 
 // The icon is a square cut out of the court, in screen pixels: the left
 // player where it starts, and the ball coming down just beside its eye.
-const float kPlayerRadius = 60.0f;
+const float kDomeRadius = static_cast<float>(kPlayerRadius);
 const float kPlayerColumn = kLeftStartColumn;
 const float kBallColumn = 310.0f, kBallRow = 494.0f;
 const float kViewLeft = 192.0f, kViewTop = 456.0f, kViewSide = 152.0f;
@@ -27,7 +27,7 @@ Shape domeShape() {
     const float baseRow = kCourtHeight;
     return [=](float x, float y) {
         const float dx = x - kPlayerColumn, dy = y - baseRow;
-        const bool inside = dy <= 0 && dx * dx + dy * dy <= kPlayerRadius * kPlayerRadius;
+        const bool inside = dy <= 0 && dx * dx + dy * dy <= kDomeRadius * kDomeRadius;
         return inside ? kDome : al_map_rgba_f(0, 0, 0, 0);
     };
 }
@@ -48,10 +48,10 @@ drawing::BitmapPtr drawIconArt(int size) {
     if (!art.bitmap) return nullptr;
     const ArtView view{kViewLeft, kViewTop, size / kViewSide};
 
-    layShape(domeShape(), {kPlayerColumn - kPlayerRadius, kCourtHeight - kPlayerRadius,
-                           kPlayerColumn + kPlayerRadius, kCourtHeight}, view);
+    layShape(domeShape(), {kPlayerColumn - kDomeRadius, kCourtHeight - kDomeRadius,
+                           kPlayerColumn + kDomeRadius, kCourtHeight}, view);
 
-    const Eye eye = eyeLookingAt(kPlayerColumn, 0.0, kPlayerRadius, kBallColumn, kCourtHeight - kBallRow);
+    const Eye eye = eyeLookingAt(kPlayerColumn, 0.0, kDomeRadius, kBallColumn, kCourtHeight - kBallRow);
     const float ex = static_cast<float>(eye.x), ey = static_cast<float>(eye.y);
     const float white = static_cast<float>(eye.radius), pupil = kPupilShare * white;
     // The pupil towards the ball as the game turns it, kept inside the white.

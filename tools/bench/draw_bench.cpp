@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
+    Scenery& scenery = *stage.scenery;
     ScriptTicks ticks(STDIN_FILENO);
     KeyList keyList;
     const KeyDown keyDown = [&ticks](int code) { return ticks.keys().isDown(code); };
@@ -56,9 +57,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: line %ld is not a tick\n", kProgram, ticks.line().number);
             return 2;
         }
-        if (runTick(game, keyList, keyDown, ticks.dt(), FramePainting::Skip) == TickEnd::Quit) break;
+        if (runTick(game, scenery, keyList, keyDown, ticks.dt(), FramePainting::Skip) == TickEnd::Quit) {
+            break;
+        }
         const double start = threadMilliseconds();
-        game.draw(ticks.dt());
+        scenery.draw(game, ticks.dt());
         frames.push_back(threadMilliseconds() - start);
     }
     if (frames.empty()) {

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     Timings timings;
     for (long i = 0; i < ticks; ++i) {
         const double start = al_get_time();
-        runTick(game, keyList, noKeys, kTickSeconds);
+        runTick(game, *stage.scenery, keyList, noKeys, kTickSeconds);
         const double drawn = al_get_time();
         presentFrame(display);
         const double presented = al_get_time();
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
     std::vector<double> total(timings.tick.size());
     for (size_t i = 0; i < total.size(); ++i) total[i] = timings.tick[i] + timings.present[i];
     std::printf("%ld ticks, budget %.3f ms a tick, score %d:%d\n", ticks, 1000 * kTickSeconds,
-                game.players[0]->score, game.players[1]->score);
+                game.players[0].score, game.players[1].score);
     report("step + frame", timings.tick);
     report("copy + flip", timings.present);
     report("whole tick", total);

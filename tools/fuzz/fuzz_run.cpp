@@ -7,7 +7,7 @@
 #include <allegro5/keycodes.h>
 
 #include "common/output_files.h"
-#include "fuzz/world_numbers.h"
+#include "fuzz/screen_numbers.h"
 
 namespace {
 
@@ -32,29 +32,32 @@ TickKinds tickKindsFor(const FuzzOptions& options) {
     return {painting ? SettingKeys::WithPainting : SettingKeys::WithoutPainting, options.lengths};
 }
 
-std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzTotals& totals,
-                                   const TickChecker& check) {
+// The world before each tick is a plain copy of the Game, set beside the
+// world after it.
+std::optional<FuzzFailure> runFuzz(Game& game, Scenery& scenery, const FuzzOptions& options,
+                                   FuzzTotals& totals, const TickChecker& check) {
     TickSource source(options.seed, tickKindsFor(options));
     const bool painting = options.painting == FramePainting::Paint;
     KeyList keyList;
     long ticksSincePoint = 0;
-    WorldNumbers before = readWorld(game);
+    ScreenNumbers screenBefore = readScreen(scenery);
     for (long tick = 1; tick <= options.ticks; ++tick) {
         const TickInput input = source.next();
         // An Escape tick must leave the frame as it was, too.
         const bool watchCanvas = painting && input.holds(ALLEGRO_KEY_ESCAPE);
-        if (watchCanvas) before.canvas = frameCanvasChecksum();
+        if (watchCanvas) screenBefore.canvas = frameCanvasChecksum();
+        const Game before = game;
         const KeyDown keyDown = [&input](int code) { return input.holds(code); };
-        runTick(game, keyList, keyDown, input.dt, options.painting);
-        WorldNumbers after = readWorld(game);
-        if (watchCanvas) after.canvas = frameCanvasChecksum();
+        runTick(game, scenery, keyList, keyDown, input.dt, options.painting);
+        ScreenNumbers screenAfter = readScreen(scenery);
+        if (watchCanvas) screenAfter.canvas = frameCanvasChecksum();
 
-        const TickView view{before, input, after};
+        const TickView view{before, screenBefore, input, game, screenAfter};
         Violations violations = check(view);
         addUp(view, totals, ticksSincePoint);
         if (!violations.empty()) return FuzzFailure{tick, input, std::move(violations)};
-        before = std::move(after);
-        before.canvas.reset();
+        screenBefore = screenAfter;
+        screenBefore.canvas.reset();
     }
     return std::nullopt;
 }

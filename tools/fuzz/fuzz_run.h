@@ -9,6 +9,7 @@
 #include "app/tick.h"
 #include "fuzz/invariants.h"
 #include "fuzz/tick_source.h"
+#include "render/scenery.h"
 #include "world/game.h"
 
 // Plays random ticks through the shell's own tick logic and checks the
@@ -44,8 +45,8 @@ using TickChecker = std::function<Violations(const TickView& tick)>;
 TickKinds tickKindsFor(const FuzzOptions& options);
 
 // Plays options.ticks ticks, or up to the first tick that breaks an invariant.
-std::optional<FuzzFailure> runFuzz(Game& game, const FuzzOptions& options, FuzzTotals& totals,
-                                   const TickChecker& check = checkTick);
+std::optional<FuzzFailure> runFuzz(Game& game, Scenery& scenery, const FuzzOptions& options,
+                                   FuzzTotals& totals, const TickChecker& check = checkTick);
 
 // Writes the first `ticks` ticks of a seed as a replay script, "DT CODE ..."
 // a line, each DT with 17 significant digits so it reads back as the same

@@ -32,6 +32,7 @@ const double kFullSpin = 100.0;
 const double kLeastDeflectionSpeed = 500.0;
 const double kSpeedRounding = 1e-9;  // a speed split by cos and sin and put back together
 const double kNetLiftSpeed = 400.0;
+const int kDrawsPerWord = 4;  // two thrown away, one for the spin, one for the word
 const int kMaxFadeRate = 30720;
 
 // The flight oracle stays out of ticks where a contact is anywhere near.
@@ -59,8 +60,8 @@ std::string format(const char* pattern, ...) {
 // the state before it.
 struct TickFacts {
     bool escaped;          // Escape held: the tick ends at once
-    bool leftSwitchFlips;  // key 9 finds the freeze below 0
-    bool rightSwitchFlips; // key 0 finds it below 0 after key 9's turn
+    bool leftSwitchFlips;  // key 9 finds the freeze run out (0 or below)
+    bool rightSwitchFlips; // key 0 finds it run out after key 9's turn
     double pauseAtStep;    // the freeze as the step finds it
     bool frozen;           // the step only counts the freeze down
     bool stepRan;          // the step ran unfrozen: bodies moved and committed
@@ -71,11 +72,11 @@ TickFacts factsOf(const TickView& tick) {
     TickFacts facts{};
     facts.escaped = tick.input.holds(ALLEGRO_KEY_ESCAPE);
     double pause = tick.before.pauseTimer;
-    if (!facts.escaped && tick.input.holds(ALLEGRO_KEY_9) && pause < 0.0) {
+    if (!facts.escaped && tick.input.holds(ALLEGRO_KEY_9) && pause <= 0.0) {
         facts.leftSwitchFlips = true;
         pause = kFreeze;
     }
-    if (!facts.escaped && tick.input.holds(ALLEGRO_KEY_0) && pause < 0.0) {
+    if (!facts.escaped && tick.input.holds(ALLEGRO_KEY_0) && pause <= 0.0) {
         facts.rightSwitchFlips = true;
         pause = kFreeze;
     }
@@ -95,43 +96,47 @@ bool computerDrives(const TickView& tick, const TickFacts& facts, int player) {
     return facts.stepRan && tick.before.aiDelay < 0.0 && on;
 }
 
-bool sameMotion(const BodyNumbers& a, const BodyNumbers& b) {
+// The ball's and the players' current and next motion.
+template <typename Body>
+bool sameMotion(const Body& a, const Body& b) {
     return a.x == b.x && a.y == b.y && a.vx == b.vx && a.vy == b.vy && a.nextX == b.nextX &&
            a.nextY == b.nextY && a.nextVx == b.nextVx && a.nextVy == b.nextVy;
 }
 
-bool sameBall(const BallNumbers& a, const BallNumbers& b) {
-    return sameMotion(a.motion, b.motion) && a.angle == b.angle && a.nextAngle == b.nextAngle &&
+bool sameBall(const Ball& a, const Ball& b) {
+    return sameMotion(a, b) && a.angle == b.angle && a.nextAngle == b.nextAngle &&
            a.nextSpin == b.nextSpin && a.radius == b.radius && a.hitLock == b.hitLock &&
            a.hitLockAge == b.hitLockAge;
 }
 
-bool samePlayer(const PlayerNumbers& a, const PlayerNumbers& b) {
-    return sameMotion(a.motion, b.motion) && a.radius == b.radius && a.score == b.score;
+bool samePlayer(const Player& a, const Player& b) {
+    return sameMotion(a, b) && a.radius == b.radius && a.score == b.score;
 }
 
-bool sameWord(const WordNumbers& a, const WordNumbers& b) {
+bool sameWord(const HitWord& a, const HitWord& b) {
     return a.x == b.x && a.y == b.y && a.life == b.life && a.fadeTime == b.fadeTime &&
-           a.angle == b.angle && a.spin == b.spin;
+           a.wordIndex == b.wordIndex && a.angle == b.angle && a.spin == b.spin;
 }
 
-bool sameWords(const std::vector<WordNumbers>& a, const std::vector<WordNumbers>& b) {
+bool sameWords(const Game::Words& a, const Game::Words& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), sameWord);
 }
 
+bool sameDraws(const RandomDraws& a, const RandomDraws& b) { return a.words == b.words && a.at == b.at; }
+
 // Everything that moves in play: the bodies, the words, the computer's pause.
-bool samePlay(const WorldNumbers& a, const WorldNumbers& b) {
+bool samePlay(const Game& a, const Game& b) {
     return sameBall(a.ball, b.ball) && samePlayer(a.players[0], b.players[0]) &&
            samePlayer(a.players[1], b.players[1]) && sameWords(a.words, b.words) &&
-           a.aiDelay == b.aiDelay;
+           a.aiDelay == b.aiDelay && sameDraws(a.wordDraws, b.wordDraws);
 }
 
-bool expired(const WordNumbers& word) { return word.life < -kWordLingerFades * word.fadeTime; }
+bool expired(const HitWord& word) { return word.life < -kWordLingerFades * word.fadeTime; }
 
 // The words of `before` that outlive this tick's ageing, aged.
-std::vector<WordNumbers> agedSurvivors(const std::vector<WordNumbers>& words, double dt) {
-    std::vector<WordNumbers> survivors;
-    for (WordNumbers word : words) {
+std::vector<HitWord> agedSurvivors(const Game::Words& words, double dt) {
+    std::vector<HitWord> survivors;
+    for (HitWord word : words) {
         word.life -= dt;
         word.angle += word.spin * dt;
         if (!expired(word)) survivors.push_back(word);
@@ -146,13 +151,13 @@ void report(Violations& found, const char* invariant, std::string values) {
 // --- the checks ------------------------------------------------------------
 
 void checkFiniteNumbers(const TickView& tick, const TickFacts&, Violations& found) {
-    const WorldNumbers& w = tick.after;
+    const Game& w = tick.after;
     auto check = [&found](const char* who, const char* field, double value) {
         if (!std::isfinite(value)) {
             report(found, "finite-numbers", format("%s.%s = %.17g", who, field, value));
         }
     };
-    auto checkMotion = [&check](const char* who, const BodyNumbers& m) {
+    auto checkMotion = [&check](const char* who, const auto& m) {
         check(who, "x", m.x);
         check(who, "y", m.y);
         check(who, "vx", m.vx);
@@ -162,16 +167,16 @@ void checkFiniteNumbers(const TickView& tick, const TickFacts&, Violations& foun
         check(who, "nextVx", m.nextVx);
         check(who, "nextVy", m.nextVy);
     };
-    checkMotion("ball", w.ball.motion);
-    checkMotion("player0", w.players[0].motion);
-    checkMotion("player1", w.players[1].motion);
+    checkMotion("ball", w.ball);
+    checkMotion("player0", w.players[0]);
+    checkMotion("player1", w.players[1]);
     check("ball", "angle", w.ball.angle);
     check("ball", "nextAngle", w.ball.nextAngle);
     check("ball", "nextSpin", w.ball.nextSpin);
     check("ball", "hitLockAge", w.ball.hitLockAge);
     check("game", "pauseTimer", w.pauseTimer);
     check("game", "aiDelay", w.aiDelay);
-    for (const WordNumbers& word : w.words) {
+    for (const HitWord& word : w.words) {
         check("word", "life", word.life);
         check("word", "angle", word.angle);
     }
@@ -181,23 +186,22 @@ void checkFiniteNumbers(const TickView& tick, const TickFacts&, Violations& foun
 // at most 1024. A body can stand a rounding step past 1024 - radius when
 // x + radius rounds down to 1024.
 void checkBallWithinWalls(const TickView& tick, const TickFacts&, Violations& found) {
-    const BallNumbers& ball = tick.after.ball;
-    if (!(ball.motion.x >= ball.radius && ball.motion.x + ball.radius <= kCourtWidth)) {
-        report(found, "ball-within-walls",
-               format("ball.x = %.17g, radius %.17g", ball.motion.x, ball.radius));
+    const Ball& ball = tick.after.ball;
+    if (!(ball.x >= ball.radius && ball.x + ball.radius <= kCourtWidth)) {
+        report(found, "ball-within-walls", format("ball.x = %.17g, radius %.17g", ball.x, ball.radius));
     }
 }
 
 void checkBallAboveFloor(const TickView& tick, const TickFacts&, Violations& found) {
-    if (!(tick.after.ball.motion.y > 0.0)) {
-        report(found, "ball-above-floor", format("ball.y = %.17g", tick.after.ball.motion.y));
+    if (!(tick.after.ball.y > 0.0)) {
+        report(found, "ball-above-floor", format("ball.y = %.17g", tick.after.ball.y));
     }
 }
 
 void checkNextEqualsCurrent(const TickView& tick, const TickFacts& facts, Violations& found) {
     if (!facts.stepRan) return;
-    const BallNumbers& ball = tick.after.ball;
-    const BodyNumbers& b = ball.motion;
+    const Ball& ball = tick.after.ball;
+    const Ball& b = ball;
     if (!(b.nextX == b.x && b.nextY == b.y && b.nextVx == b.vx && b.nextVy == b.vy &&
           ball.nextAngle == ball.angle)) {
         report(found, "next-equals-current",
@@ -207,7 +211,7 @@ void checkNextEqualsCurrent(const TickView& tick, const TickFacts& facts, Violat
                       ball.nextAngle));
     }
     for (int i = 0; i < 2; ++i) {
-        const BodyNumbers& p = tick.after.players[i].motion;
+        const Player& p = tick.after.players[i];
         if (!(p.nextX == p.x && p.nextY == p.y && p.nextVx == p.vx && p.nextVy == p.vy)) {
             report(found, "next-equals-current",
                    format("player%d (%.17g, %.17g, %.17g, %.17g) next (%.17g, %.17g, %.17g, %.17g)",
@@ -218,11 +222,10 @@ void checkNextEqualsCurrent(const TickView& tick, const TickFacts& facts, Violat
 
 void checkPlayersWithinWalls(const TickView& tick, const TickFacts&, Violations& found) {
     for (int i = 0; i < 2; ++i) {
-        const PlayerNumbers& p = tick.after.players[i];
-        if (!(p.motion.x >= p.radius && p.motion.x + p.radius <= kCourtWidth && p.motion.y >= 0.0)) {
+        const Player& p = tick.after.players[i];
+        if (!(p.x >= p.radius && p.x + p.radius <= kCourtWidth && p.y >= 0.0)) {
             report(found, "players-within-walls",
-                   format("player%d at (%.17g, %.17g), radius %.17g", i, p.motion.x, p.motion.y,
-                          p.radius));
+                   format("player%d at (%.17g, %.17g), radius %.17g", i, p.x, p.y, p.radius));
         }
     }
 }
@@ -230,8 +233,8 @@ void checkPlayersWithinWalls(const TickView& tick, const TickFacts&, Violations&
 void checkPlayersKeepTheirSide(const TickView& tick, const TickFacts&, Violations& found) {
     for (int i = 0; i < 2; ++i) {
         const double r = tick.before.players[i].radius;
-        const double from = tick.before.players[i].motion.x;
-        const double to = tick.after.players[i].motion.x;
+        const double from = tick.before.players[i].x;
+        const double to = tick.after.players[i].x;
         const bool leftBroken = from <= kNetRight - r && !(to <= kNetLeft - r);
         const bool rightBroken = from >= kNetLeft + r && !(to >= kNetRight + r);
         if (leftBroken || rightBroken) {
@@ -243,8 +246,8 @@ void checkPlayersKeepTheirSide(const TickView& tick, const TickFacts&, Violation
 
 void checkPlayerSpeeds(const TickView& tick, const TickFacts& facts, Violations& found) {
     for (int i = 0; i < 2; ++i) {
-        const BodyNumbers& before = tick.before.players[i].motion;
-        const BodyNumbers& after = tick.after.players[i].motion;
+        const Player& before = tick.before.players[i];
+        const Player& after = tick.after.players[i];
         const bool runOk = after.vx == 0.0 || after.vx == kRunSpeed || after.vx == -kRunSpeed;
         const bool jumpOk = after.vy <= kJumpSpeed;
         const bool liftOk = !(facts.stepRan && before.y > kHighestJumpBase && after.vy > before.vy);
@@ -261,8 +264,8 @@ void checkPersonMovesByOwnKeys(const TickView& tick, const TickFacts& facts, Vio
     for (int i = 0; i < 2; ++i) {
         if (computerDrives(tick, facts, i)) continue;
         const Keys& keys = kPlayerKeys[i];
-        const BodyNumbers& before = tick.before.players[i].motion;
-        const BodyNumbers& after = tick.after.players[i].motion;
+        const Player& before = tick.before.players[i];
+        const Player& after = tick.after.players[i];
         // The shell lists a player's left key before its right: holding both runs right.
         const double run = tick.input.holds(keys.right)  ? kRunSpeed
                            : tick.input.holds(keys.left) ? -kRunSpeed
@@ -296,9 +299,9 @@ void checkScoreByOne(const TickView& tick, const TickFacts& facts, Violations& f
 void checkServeAfterPoint(const TickView& tick, const TickFacts& facts, Violations& found) {
     if (!pointScored(facts)) return;
     const double column = facts.points[0] > 0 ? kLeftServeColumn : kRightServeColumn;
-    const BodyNumbers& b = tick.after.ball.motion;
-    const BodyNumbers& p0 = tick.after.players[0].motion;
-    const BodyNumbers& p1 = tick.after.players[1].motion;
+    const Ball& b = tick.after.ball;
+    const Player& p0 = tick.after.players[0];
+    const Player& p1 = tick.after.players[1];
     const bool ballServed = b.x == column && b.nextX == column && b.y == kServeHeight &&
                             b.nextY == kServeHeight && b.vx == 0.0 && b.vy == 0.0 &&
                             b.nextVx == 0.0 && b.nextVy == 0.0;
@@ -314,12 +317,12 @@ void checkServeAfterPoint(const TickView& tick, const TickFacts& facts, Violatio
 
 // Whether anything could touch the ball in this tick: a player's dome or the
 // net, judged generously from the state at the start of the tick.
-bool contactNear(const WorldNumbers& world) {
-    const BodyNumbers& ball = world.ball.motion;
+bool contactNear(const Game& world) {
+    const Ball& ball = world.ball;
     const double r = world.ball.radius;
-    for (const PlayerNumbers& player : world.players) {
-        const double dx = player.motion.x - ball.x;
-        const double dy = player.motion.y - ball.y;
+    for (const Player& player : world.players) {
+        const double dx = player.x - ball.x;
+        const double dy = player.y - ball.y;
         const double reach = player.radius + r + kContactMargin;
         if (dx * dx + dy * dy <= reach * reach) return true;
     }
@@ -331,13 +334,13 @@ void checkPointForLandingSide(const TickView& tick, const TickFacts& facts, Viol
     if (!facts.stepRan || contactNear(tick.before)) return;
     // Untouched, the ball follows its flight: the speeds at the start of the
     // tick, and a wall puts it back 0.1 inside.
-    const BallNumbers& ball = tick.before.ball;
+    const Ball& ball = tick.before.ball;
     const double dt = tick.input.dt;
     const double r = ball.radius;
-    double x = ball.motion.x + ball.motion.vx * dt;
+    double x = ball.x + ball.vx * dt;
     if (x - r < 0.0) x = r + kBallWallMargin;
     if (x + r > kCourtWidth) x = kCourtWidth - r - kBallWallMargin;
-    const double y = ball.motion.y + ball.motion.vy * dt;
+    const double y = ball.y + ball.vy * dt;
     if (std::fabs(y) < kLandingTolerance || std::fabs(x + r - kNetLeft) < kLandingTolerance) return;
 
     int expected[2] = {0, 0};
@@ -382,8 +385,8 @@ void checkComputerSwitches(const TickView& tick, const TickFacts& facts, Violati
 }
 
 void checkHitLock(const TickView& tick, const TickFacts& facts, Violations& found) {
-    const BallNumbers& before = tick.before.ball;
-    const BallNumbers& after = tick.after.ball;
+    const Ball& before = tick.before.ball;
+    const Ball& after = tick.after.ball;
     bool ok = after.hitLock ? after.hitLockAge >= 0.0 && after.hitLockAge <= kHitLockSeconds
                             : after.hitLockAge == 0.0;
     if (facts.stepRan && before.hitLock) {
@@ -404,14 +407,14 @@ void checkHitLock(const TickView& tick, const TickFacts& facts, Violations& foun
 }
 
 void checkHitWords(const TickView& tick, const TickFacts& facts, Violations& found) {
-    const std::vector<WordNumbers>& after = tick.after.words;
-    for (const WordNumbers& word : after) {
+    const Game::Words& after = tick.after.words;
+    for (const HitWord& word : after) {
         if (expired(word)) {
             report(found, "hit-words", format("an expired word is still alive, life %.17g", word.life));
         }
     }
     if (!facts.stepRan) return;
-    const std::vector<WordNumbers> survivors = agedSurvivors(tick.before.words, tick.input.dt);
+    const std::vector<HitWord> survivors = agedSurvivors(tick.before.words, tick.input.dt);
     const int made = newWordCount(tick);
     if (made < 0 || made > 1 ||
         !std::equal(survivors.begin(), survivors.end(), after.begin(), sameWord)) {
@@ -422,21 +425,20 @@ void checkHitWords(const TickView& tick, const TickFacts& facts, Violations& fou
         return;
     }
     if (made == 0) return;
-    const WordNumbers& word = after.back();
-    const BallNumbers& ballBefore = tick.before.ball;
-    const BallNumbers& ballAfter = tick.after.ball;
+    const HitWord& word = after.back();
+    const Ball& ballBefore = tick.before.ball;
+    const Ball& ballAfter = tick.after.ball;
     // A hit is where the ball was at the start of the tick, and only a free
     // lock lets it through.
     const bool fresh = word.life == word.fadeTime && word.angle == 0.0 &&
-                       word.x == std::trunc(ballBefore.motion.x) &&
-                       word.y == std::trunc(ballBefore.motion.y);
+                       word.x == std::trunc(ballBefore.x) && word.y == std::trunc(ballBefore.y);
     const bool locked = !ballBefore.hitLock && ballAfter.hitLock && ballAfter.hitLockAge == 0.0;
     if (!fresh || !locked || tick.after.aiDelay != kComputerPauseAfterHit) {
         report(found, "hit-words",
                format("new word at (%d, %d) life %.17g angle %.17g; ball was at (%.17g, %.17g); "
                       "lock %d -> %d age %.17g; computer pause %.17g",
-                      word.x, word.y, word.life, word.angle, ballBefore.motion.x,
-                      ballBefore.motion.y, ballBefore.hitLock, ballAfter.hitLock,
+                      word.x, word.y, word.life, word.angle, ballBefore.x, ballBefore.y,
+                      ballBefore.hitLock, ballAfter.hitLock,
                       ballAfter.hitLockAge, tick.after.aiDelay));
     }
 }
@@ -460,8 +462,8 @@ void checkComputerPause(const TickView& tick, const TickFacts& facts, Violations
 }
 
 void checkFadeRate(const TickView& tick, const TickFacts& facts, Violations& found) {
-    const int before = tick.before.fadeRate;
-    const int after = tick.after.fadeRate;
+    const int before = tick.screenBefore.fadeRate;
+    const int after = tick.screenAfter.fadeRate;
     const bool raise = !facts.escaped && tick.input.holds(ALLEGRO_KEY_2);
     const bool lower = !facts.escaped && tick.input.holds(ALLEGRO_KEY_1);
     bool ok = after >= 0 && after <= kMaxFadeRate;
@@ -476,7 +478,7 @@ void checkFadeRate(const TickView& tick, const TickFacts& facts, Violations& fou
 }
 
 void checkRestingDrawingState(const TickView& tick, const TickFacts&, Violations& found) {
-    const DrawingRest& rest = tick.after.drawing;
+    const ScreenNumbers& rest = tick.screenAfter;
     if (!rest.opaqueWhiteTint || !rest.targetIsFrameCanvas || !rest.gameBlender) {
         report(found, "resting-drawing-state",
                format("tint opaque white %d, target the frame canvas %d, game blender %d",
@@ -486,33 +488,33 @@ void checkRestingDrawingState(const TickView& tick, const TickFacts&, Violations
 
 void checkEscapeChangesNothing(const TickView& tick, const TickFacts& facts, Violations& found) {
     if (!facts.escaped) return;
-    const WorldNumbers& a = tick.before;
-    const WorldNumbers& b = tick.after;
-    const bool same = samePlay(a, b) && a.pauseTimer == b.pauseTimer && a.fadeRate == b.fadeRate &&
+    const Game& a = tick.before;
+    const Game& b = tick.after;
+    const bool same = samePlay(a, b) && a.pauseTimer == b.pauseTimer &&
+                      tick.screenBefore.fadeRate == tick.screenAfter.fadeRate &&
                       a.leftComputer == b.leftComputer && a.rightComputer == b.rightComputer &&
-                      a.canvas == b.canvas;
+                      tick.screenBefore.canvas == tick.screenAfter.canvas;
     if (!same) report(found, "escape-changes-nothing", "the world or the frame changed");
 }
 
 void checkFixedGeometry(const TickView& tick, const TickFacts&, Violations& found) {
-    const WorldNumbers& w = tick.after;
+    const Game& w = tick.after;
     const bool net = w.net.left == kNetLeft && w.net.right == kNetRight &&
                      w.net.bottom == kNetBottom && w.net.top == kNetTop;
-    const bool players = w.playerCount == 2 && w.players[0].radius == kPlayerRadius &&
-                         w.players[1].radius == kPlayerRadius;
+    const bool players = w.players[0].radius == kPlayerRadius && w.players[1].radius == kPlayerRadius;
     const bool ball = w.ball.radius > 0.0 && w.ball.radius == tick.before.ball.radius;
     if (!net || !players || !ball) {
         report(found, "fixed-geometry",
-               format("net %.17g %.17g %.17g %.17g, %d players of radius %.17g and %.17g, ball "
+               format("net %.17g %.17g %.17g %.17g, players of radius %.17g and %.17g, ball "
                       "radius %.17g",
-                      w.net.left, w.net.right, w.net.bottom, w.net.top, w.playerCount,
-                      w.players[0].radius, w.players[1].radius, w.ball.radius));
+                      w.net.left, w.net.right, w.net.bottom, w.net.top, w.players[0].radius,
+                      w.players[1].radius, w.ball.radius));
     }
 }
 
 void checkBallSpin(const TickView& tick, const TickFacts& facts, Violations& found) {
-    const BallNumbers& before = tick.before.ball;
-    const BallNumbers& after = tick.after.ball;
+    const Ball& before = tick.before.ball;
+    const Ball& after = tick.after.ball;
     // A new spin takes effect from the next tick: this one turns by the old.
     const bool turned = !facts.stepRan || after.angle == before.angle + before.nextSpin;
     if (!(std::fabs(after.nextSpin) <= kFullSpin) || !turned) {
@@ -523,15 +525,27 @@ void checkBallSpin(const TickView& tick, const TickFacts& facts, Violations& fou
 }
 
 void checkDeflectionSpeed(const TickView& tick, const TickFacts& facts, Violations& found) {
-    const BallNumbers& after = tick.after.ball;
+    const Ball& after = tick.after.ball;
     const bool deflected = facts.stepRan && !tick.before.ball.hitLock && after.hitLock;
     // The lift over the net replaces the vertical speed, and a point serves
     // the ball at rest.
-    if (!deflected || after.motion.vy == kNetLiftSpeed || pointScored(facts)) return;
-    const double speed = std::hypot(after.motion.vx, after.motion.vy);
+    if (!deflected || after.vy == kNetLiftSpeed || pointScored(facts)) return;
+    const double speed = std::hypot(after.vx, after.vy);
     if (!(speed >= kLeastDeflectionSpeed * (1.0 - kSpeedRounding))) {
         report(found, "deflection-speed",
-               format("deflected at (%.17g, %.17g), speed %.17g", after.motion.vx, after.motion.vy, speed));
+               format("deflected at (%.17g, %.17g), speed %.17g", after.vx, after.vy, speed));
+    }
+}
+
+// The generator moves by a word's draws for each new word, and by nothing else.
+void checkWordDraws(const TickView& tick, const TickFacts&, Violations& found) {
+    const int made = std::max(0, newWordCount(tick));
+    RandomDraws expected = tick.before.wordDraws;
+    for (int draw = 0; draw < kDrawsPerWord * made; ++draw) expected.next();
+    if (!sameDraws(expected, tick.after.wordDraws)) {
+        report(found, "word-draws",
+               format("%d new words, but the generator is not %d draws on from where it was", made,
+                      kDrawsPerWord * made));
     }
 }
 
@@ -593,7 +607,8 @@ const Check kChecks[] = {
       "while the freeze is above 0 the step only counts it down; otherwise only a point sets it"},
      checkFreeze},
     {{"computer-switches",
-      "keys 9 and 0 flip their switch only while the freeze is below 0, and each flip freezes"},
+      "keys 9 and 0 flip their switch only once the freeze has run out (at 0 or below), and each "
+      "flip freezes"},
      checkComputerSwitches},
     {{"hit-lock",
       "a deflection takes the lock; it ages with each running tick and is let go only past 0.1 s"},
@@ -623,6 +638,9 @@ const Check kChecks[] = {
     {{"deflection-speed",
       "a deflected ball leaves at 500 or faster, unless lifted over the net or served after a point"},
      checkDeflectionSpeed},
+    {{"word-draws",
+      "each new hit word takes four draws from the world's generator, and nothing else draws from it"},
+     checkWordDraws},
 };
 
 }  // namespace

@@ -3,11 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "fuzz/world_numbers.h"
+#include "fuzz/screen_numbers.h"
+#include "world/game.h"
 
 // Rules of the game that must hold after every tick, whatever keys are held
-// and however long the tick is. Each is checked from the world's numbers
-// before and after one tick of the shell (runTick).
+// and however long the tick is. Each is checked from copies of the world, and
+// the screen's numbers, before and after one tick of the shell (runTick).
 
 // What one tick was given.
 struct TickInput {
@@ -17,9 +18,11 @@ struct TickInput {
 };
 
 struct TickView {
-    const WorldNumbers& before;
+    const Game& before;
+    const ScreenNumbers& screenBefore;
     const TickInput& input;
-    const WorldNumbers& after;
+    const Game& after;
+    const ScreenNumbers& screenAfter;
 };
 
 struct Violation {
@@ -48,3 +51,5 @@ int newWordCount(const TickView& tick);
 // both ends counted. (The lock's strict test makes it eighteen with exact
 // sums; the summed tick lengths round.)
 inline constexpr int kMostLiveWords = 19;
+static_assert(kMostLiveWords <= static_cast<int>(Game::kMostWords),
+              "the world must have a place for every word that can be alive");

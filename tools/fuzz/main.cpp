@@ -49,7 +49,7 @@ void printTotals(const Game& game, const FuzzTotals& totals, double wallSeconds)
                  "wall time %.3f s, score %d:%d, points %ld, hits %ld, most live hit words %d, "
                  "longest rally %ld ticks, peak resident size %ld KiB\n",
                  kProgram, totals.ticks, totals.escapes, totals.gameSeconds, totals.longestTick,
-                 wallSeconds, game.players[0]->score, game.players[1]->score, totals.points,
+                 wallSeconds, game.players[0].score, game.players[1].score, totals.points,
                  totals.hits, totals.mostLiveWords, totals.longestRally, peakResidentKiB());
 }
 
@@ -81,8 +81,8 @@ bool writeRunScript(const FuzzCommandLine& options, ScriptFile& script, long tic
     return written;
 }
 
-bool printFinalTrace(const Game& game, const FuzzTotals& totals) {
-    std::printf("%s\n", traceLine(totals.ticks - totals.escapes, game).c_str());
+bool printFinalTrace(const Game& game, const Scenery& scenery, const FuzzTotals& totals) {
+    std::printf("%s\n", traceLine(totals.ticks - totals.escapes, game, scenery.fadeRate).c_str());
     if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return true;
     std::fprintf(stderr, "%s: cannot write the final trace to standard output: %s\n", kProgram,
                  std::strerror(errno));
@@ -116,11 +116,11 @@ int main(int argc, char** argv) {
 
     FuzzTotals totals;
     const auto wallStart = std::chrono::steady_clock::now();
-    const std::optional<FuzzFailure> failure = runFuzz(game, options.run, totals);
+    const std::optional<FuzzFailure> failure = runFuzz(game, *stage.scenery, options.run, totals);
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wallStart;
 
     printTotals(game, totals, wall.count());
-    bool written = !options.finalTrace || printFinalTrace(game, totals);
+    bool written = !options.finalTrace || printFinalTrace(game, *stage.scenery, totals);
     written = writeRunScript(options, script, totals.ticks) && written;
     if (failure) {
         const bool scripted = writeScript(options, options.failureScriptPath, failure->tick);

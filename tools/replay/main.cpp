@@ -1,8 +1,9 @@
 // Plays a key script through the game's own tick logic with no window:
-//   volley-replay [--trace] [--draw [--frames DIR [--frame-every N]]] < script
+//   volley-replay [--trace | --checksums] [--load-state FILE] [--save-state N FILE]
+//                 [--draw [--frames DIR [--frame-every N]]] < script
 // Each script line is one tick, "DT CODE CODE ...". Run it in a directory
 // that holds the game's data files.
-#include <climits>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,92 +16,31 @@
 #include "app/startup.h"
 #include "app/tick.h"
 #include "common/command_line.h"
-#include "common/output_files.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
+#include "replay/replay_options.h"
 #include "replay/replay_script.h"
 #include "replay/script_reader.h"
 #include "replay/script_ticks.h"
+#include "replay/snapshot_file.h"
+#include "world/snapshot.h"
 
 namespace {
 
-const char* const kProgram = "volley-replay";
-const char* const kUsage = "[--trace] [--draw [--frames DIR [--frame-every N]]] < script";
+const char* const kProgram = kReplayProgram;
 
-struct Options {
-    bool trace = false;
-    bool draw = false;
-    const char* framesDir = nullptr;  // write the frames here when set
-    long frameEvery = 0;              // keep every Nth frame; 0 when not given
-};
-
-void printHelp() {
-    std::printf("usage: %s %s\n"
-                "Plays a key script, one tick a line (\"DT CODE CODE ...\"), through the game's own\n"
-                "tick logic with no window. Run it in a folder holding the game's data files.\n"
-                "  --trace          print the world after each tick\n"
-                "  --draw           paint every frame on a memory canvas, as the window would\n"
-                "  --frames DIR     also save each frame as DIR/frame-NNNNNN.png (DIR a folder it\n                   can write to)\n"
-                "  --frame-every N  save only every Nth frame\n"
-                "  --help           print this and exit\n",
-                kProgram, kUsage);
-}
-
-Request usageError(const char* problem, const char* what) {
-    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kUsage);
-    return Request::Refused;
-}
-
-Request refuse(const char* option, const char* value, const char* reason) {
-    refuseValue(kProgram, option, value, reason);
-    return Request::Refused;
-}
-
-// The frames go to a folder that exists and can be written, checked before
-// the first tick rather than found out at it.
-Request checkFramesFolder(const char* folder) {
-    const std::string problem = outputFolderProblem(folder);
-    return problem.empty() ? Request::Run : refuse("--frames", folder, problem.c_str());
-}
-
-Request parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
-    for (int i = 1; i < argc; ++i) {
-        const char* option = argv[i];
-        const bool takesValue =
-            std::strcmp(option, "--frames") == 0 || std::strcmp(option, "--frame-every") == 0;
-        if (takesValue && i + 1 == argc) return usageError("no value after", option);
-        std::uint64_t every = 0;
-        if (std::strcmp(option, "--trace") == 0) {
-            options.trace = true;
-        } else if (std::strcmp(option, "--draw") == 0) {
-            options.draw = true;
-        } else if (std::strcmp(option, "--frames") == 0) {
-            options.framesDir = argv[++i];
-        } else if (std::strcmp(option, "--frame-every") == 0) {
-            if (!parseWholeNumber(argv[++i], 1, LONG_MAX, every)) {
-                return refuse(option, argv[i], "takes a whole number from 1 to 9223372036854775807");
-            }
-            options.frameEvery = static_cast<long>(every);
-        } else {
-            return usageError("unknown option", shownValue(option).c_str());
-        }
-    }
-    if (options.framesDir && !options.draw) return usageError("--frames needs", "--draw");
-    if (options.frameEvery && !options.framesDir) return usageError("--frame-every needs", "--frames");
-    if (!options.frameEvery) options.frameEvery = 1;
-    return options.framesDir ? checkFramesFolder(options.framesDir) : Request::Run;
-}
-
-// Trace lines gather here and leave in large writes.
-class TraceWriter {
+// Trace and checksum lines gather here and leave in large writes.
+class LineWriter {
 public:
-    void add(long tick, const Game& game) {
-        formatter.append(pending, tick, game);
-        pending += '\n';
-        if (pending.size() >= kFlushBytes) flush();
+    void trace(long tick, const Game& game, int fadeRate) {
+        formatter.append(pending, tick, game, fadeRate);
+        endLine();
+    }
+    void checksum(long tick, const Game& game) {
+        char line[48];
+        const int length = std::snprintf(line, sizeof line, "%ld %016" PRIx64, tick, snapshotChecksum(game));
+        pending.append(line, static_cast<std::size_t>(length));
+        endLine();
     }
     // False once any write has failed.
     bool flush() {
@@ -110,6 +50,11 @@ public:
     }
 
 private:
+    void endLine() {
+        pending += '\n';
+        if (pending.size() >= kFlushBytes) flush();
+    }
+
     static constexpr std::size_t kFlushBytes = 1 << 16;
     TraceFormatter formatter;
     std::string pending;
@@ -117,7 +62,7 @@ private:
 };
 
 // Saves the frame canvas as DIR/frame-NNNNNN.png, NNNNNN the tick.
-bool saveFrame(const Options& options, long tick) {
+bool saveFrame(const ReplayOptions& options, long tick) {
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%06ld.png", tick);
     const std::string path = options.framesDir + std::string(name);
@@ -144,9 +89,24 @@ struct RunTotals {
     double gameSeconds = 0.0;
 };
 
+// After the tick, what the options ask for: its trace or checksum line, its
+// frame, the snapshot. False, after a message, when a file cannot be written.
+bool recordTick(const Game& game, const Scenery& scenery, ReplayOptions& options, long tick,
+                LineWriter& lines) {
+    if (options.trace) lines.trace(tick, game, scenery.fadeRate);
+    if (options.checksums) lines.checksum(tick, game);
+    if (options.framesDir && tick % options.frameEvery == 0 && !saveFrame(options, tick)) return false;
+    if (tick == options.saveAfter && !writeSnapshotFile(options.saveFile.release(), game)) {
+        std::fprintf(stderr, "%s: cannot write the snapshot to %s\n", kProgram, options.savePath);
+        return false;
+    }
+    return true;
+}
+
 // Returns the exit status: 0 at the end of input or on Escape, 2 on a bad
 // line, 1 when the script cannot be read or the output cannot be written.
-int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& trace) {
+int replay(Game& game, Scenery& scenery, ReplayOptions& options, RunTotals& totals,
+           LineWriter& lines) {
     ScriptTicks ticks(STDIN_FILENO);
     KeyList keyList;
     const KeyDown keyDown = [&ticks](int code) { return ticks.keys().isDown(code); };
@@ -163,15 +123,19 @@ int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& t
             case ScriptTicks::Next::Tick:
                 break;
         }
-        if (runTick(game, keyList, keyDown, ticks.dt(), painting) == TickEnd::Quit) return 0;
+        if (runTick(game, scenery, keyList, keyDown, ticks.dt(), painting) == TickEnd::Quit) return 0;
         ++totals.ticks;
         totals.gameSeconds += ticks.dt();
-        if (options.trace) trace.add(totals.ticks, game);
-        if (options.framesDir && totals.ticks % options.frameEvery == 0 &&
-            !saveFrame(options, totals.ticks)) {
-            return 1;
-        }
+        if (!recordTick(game, scenery, options, totals.ticks, lines)) return 1;
     }
+}
+
+// A snapshot asked for after a tick the run never reached is a failed run.
+int checkSaved(const ReplayOptions& options, const RunTotals& totals, int status) {
+    if (status != 0 || !options.saveFile) return status;
+    std::fprintf(stderr, "%s: the run ended after tick %ld, before tick %ld: no snapshot in %s\n",
+                 kProgram, totals.ticks, options.saveAfter, options.savePath);
+    return 1;
 }
 
 }  // namespace
@@ -179,9 +143,9 @@ int replay(Game& game, const Options& options, RunTotals& totals, TraceWriter& t
 int main(int argc, char** argv) {
     StandardStreams streams;
     if (!holdClosedStandardStreams(streams)) return 1;
-    Options options;
+    ReplayOptions options;
     int status = 0;
-    if (doneReading(parseOptions(argc, argv, options), printHelp, status)) return status;
+    if (doneReading(parseReplayOptions(argc, argv, options), printReplayHelp, status)) return status;
     if (streams.inputClosed) {
         std::fprintf(stderr, "%s: no script to read: standard input is closed\n", kProgram);
         return 1;
@@ -189,19 +153,20 @@ int main(int argc, char** argv) {
     Stage stage;
     if (!startStage(Screen::Headless, kProgram, stage)) return 1;
     Game& game = *stage.game;
+    if (options.startingWorld) game = *options.startingWorld;
 
     RunTotals totals;
-    TraceWriter trace;
+    LineWriter lines;
     const double wallStart = al_get_time();
-    status = replay(game, options, totals, trace);
+    status = checkSaved(options, totals, replay(game, *stage.scenery, options, totals, lines));
     const double wallSeconds = al_get_time() - wallStart;
-    if (!trace.flush() || std::fflush(stdout) != 0) {
+    if (!lines.flush() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "%s: cannot write the trace to standard output\n", kProgram);
         if (status == 0) status = 1;
     }
     std::fprintf(stderr, "ticks %ld, game seconds %.3f, wall seconds %.3f, ticks per second %.0f, score %d:%d\n",
                  totals.ticks, totals.gameSeconds, wallSeconds,
-                 wallSeconds > 0 ? totals.ticks / wallSeconds : 0.0, game.players[0]->score,
-                 game.players[1]->score);
+                 wallSeconds > 0 ? totals.ticks / wallSeconds : 0.0, game.players[0].score,
+                 game.players[1].score);
     return status;
 }

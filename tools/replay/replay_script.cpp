@@ -140,28 +140,28 @@ void TraceFormatter::appendPlayer(std::string& out, const Player& player) {
     appendWhole(out, static_cast<long>(player.score));
 }
 
-void TraceFormatter::append(std::string& out, long tick, const Game& game) {
+void TraceFormatter::append(std::string& out, long tick, const Game& game, int fadeRate) {
     nextNumber = 0;
     char number[24];
     out.append(number, std::to_chars(number, number + sizeof number, tick).ptr);
     appendNumber(out, game.pauseTimer);
     appendNumber(out, game.aiDelay);
-    const Ball& ball = *game.ball;
+    const Ball& ball = game.ball;
     for (double value : {ball.x, ball.y, ball.vx, ball.vy, ball.angle, ball.nextSpin}) {
         appendNumber(out, value);
     }
     appendWhole(out, static_cast<long>(ball.hitLock));
     appendNumber(out, ball.hitLockAge);
-    appendPlayer(out, *game.players[0]);
-    appendPlayer(out, *game.players[1]);
+    appendPlayer(out, game.players[0]);
+    appendPlayer(out, game.players[1]);
     appendWhole(out, static_cast<long>(game.words.size()));
-    appendWhole(out, static_cast<long>(game.fadeRate));
+    appendWhole(out, static_cast<long>(fadeRate));
     appendWhole(out, static_cast<long>(game.leftComputer));
     appendWhole(out, static_cast<long>(game.rightComputer));
 }
 
-std::string traceLine(long tick, const Game& game) {
+std::string traceLine(long tick, const Game& game, int fadeRate) {
     std::string out;
-    TraceFormatter().append(out, tick, game);
+    TraceFormatter().append(out, tick, game, fadeRate);
     return out;
 }

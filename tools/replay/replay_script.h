@@ -56,11 +56,12 @@ ReplayLine parseReplayLine(std::string_view line, ReplayTick& tick);
 std::string quoteScriptLine(std::string_view line);
 
 // Writes the world after each tick as one line of space-separated fields (no
-// line end). Most fields keep their value from one tick to the next, so the
-// text of each is kept and written again only when the value changes.
+// line end), the screen's fade rate among them. Most fields keep their value
+// from one tick to the next, so the text of each is kept and written again
+// only when the value changes.
 class TraceFormatter {
 public:
-    void append(std::string& out, long tick, const Game& game);
+    void append(std::string& out, long tick, const Game& game, int fadeRate);
 
 private:
     struct KnownNumber {
@@ -78,4 +79,4 @@ private:
 };
 
 // One trace line on its own.
-std::string traceLine(long tick, const Game& game);
+std::string traceLine(long tick, const Game& game, int fadeRate);

@@ -211,6 +211,7 @@ union ALLEGRO_EVENT {
 
 ALLEGRO_TIMER* al_create_timer(double speed_secs);
 void al_start_timer(ALLEGRO_TIMER* timer);
+void al_stop_timer(ALLEGRO_TIMER* timer);
 ALLEGRO_EVENT_SOURCE* al_get_timer_event_source(ALLEGRO_TIMER* timer);
 ALLEGRO_EVENT_QUEUE* al_create_event_queue();
 void al_register_event_source(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT_SOURCE* source);

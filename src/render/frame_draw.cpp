@@ -4,8 +4,9 @@
 
 #include "core/truncate.h"
 #include "drawing/drawing_state.h"
+#include "render/body_painters.h"
 #include "render/frame.h"
-#include "world/game.h"
+#include "render/scenery.h"
 
 namespace {
 
@@ -20,9 +21,9 @@ const float kComputerLabelGap = 14.0f;
 
 enum class Side { Left, Right };
 
-void drawComputerLabel(const Game& game, const char* scoreLine, Side side) {
-    const ALLEGRO_FONT* scoreFont = game.scoreFont.get();
-    const ALLEGRO_FONT* labelFont = game.wordFont.get();
+void drawComputerLabel(const Scenery& scenery, const char* scoreLine, Side side) {
+    const ALLEGRO_FONT* scoreFont = scenery.scoreFont.get();
+    const ALLEGRO_FONT* labelFont = scenery.wordFont.get();
     if (!scoreFont || !labelFont) return;
     const float scoreWidth = static_cast<float>(al_get_text_width(scoreFont, scoreLine));
     const float y = kScoreMargin + al_get_font_ascent(scoreFont) - al_get_font_ascent(labelFont);
@@ -35,15 +36,15 @@ void drawComputerLabel(const Game& game, const char* scoreLine, Side side) {
     }
 }
 
-void drawScoreLines(const Game& game) {
+void drawScoreLines(const Game& game, const Scenery& scenery) {
     drawing::setTint(kScoreRed, kScoreGreen, kScoreBlue, 255);
     char line[64];
-    std::snprintf(line, sizeof line, "Player 1: %d", game.players[0]->score);
-    drawing::drawText(game.scoreFont.get(), kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
-    if (game.leftComputer) drawComputerLabel(game, line, Side::Left);
-    std::snprintf(line, sizeof line, "Player 2: %d", game.players[1]->score);
-    drawing::drawText(game.scoreFont.get(), kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
-    if (game.rightComputer) drawComputerLabel(game, line, Side::Right);
+    std::snprintf(line, sizeof line, "Player 1: %d", game.players[0].score);
+    drawing::drawText(scenery.scoreFont.get(), kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
+    if (game.leftComputer) drawComputerLabel(scenery, line, Side::Left);
+    std::snprintf(line, sizeof line, "Player 2: %d", game.players[1].score);
+    drawing::drawText(scenery.scoreFont.get(), kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
+    if (game.rightComputer) drawComputerLabel(scenery, line, Side::Right);
 }
 
 }  // namespace
@@ -57,18 +58,21 @@ int backgroundAlpha(int fadeRate, double dt) {
 
 // The frame is never cleared: the score goes first so that it shows through
 // the translucent background, which fades whatever earlier frames left.
-void Game::draw(double dt) {
-    drawScoreLines(*this);
+void Scenery::draw(const Game& game, double dt) {
+    drawScoreLines(game, *this);
     drawing::setTint(255, 255, 255, static_cast<unsigned char>(backgroundAlpha(fadeRate, dt)));
     drawing::drawBitmap(background.get(), 0.0f, 0.0f);
     drawing::setOpaqueWhite();
     if (fadeRate > kScoreRedrawFadeRate) {
-        drawScoreLines(*this);
+        drawScoreLines(game, *this);
         drawing::setOpaqueWhite();
     }
-    net->draw();
-    players[0]->draw(ball->x, ball->y);
-    players[1]->draw(ball->x, ball->y);
-    ball->draw();
-    for (const auto& word : words) word->draw();
+    const Ball& ball = game.ball;
+    drawNet(game.net, netSprite.get());
+    drawPlayer(game.players[0], domes[0].get(), ball.x, ball.y);
+    drawPlayer(game.players[1], domes[1].get(), ball.x, ball.y);
+    drawBall(ball, ballSprite.get());
+    for (const HitWord& word : game.words) {
+        drawHitWord(word, wordFont ? wordSprites.sprite(wordFont.get(), word.text()) : nullptr);
+    }
 }

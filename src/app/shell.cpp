@@ -1,0 +1,101 @@
+#include "app/shell.h"
+
+#include "app/joysticks.h"
+#include "app/window.h"
+
+Shell::Shell(Stage& stage, Present present)
+    : stage(stage),
+      present(present),
+      keyboardDown([this](int code) { return al_key_down(&keyboard, code); }),
+      keyDown(keyboardOrPads(keyboardDown, pads)) {}
+
+void Shell::startTicks() {
+    clock = TickClock(al_get_time());
+    nextPumps.reset();
+}
+
+// Every event but the timer's.
+Shell::Next Shell::handleOther(const ALLEGRO_EVENT& event) {
+    switch (event.type) {
+        case ALLEGRO_EVENT_DISPLAY_CLOSE:
+            return Next::Quit;
+        case ALLEGRO_EVENT_DISPLAY_RESIZE:
+            al_acknowledge_resize(stage.display);
+            break;
+        case ALLEGRO_EVENT_JOYSTICK_CONFIGURATION:
+            pads.seat(connectedPads());
+            break;
+        default:
+            break;
+    }
+    return Next::Continue;
+}
+
+// Drops the ticks waiting in the queue, but not what else waits there.
+Shell::Next Shell::dropWaitingTicks(ALLEGRO_EVENT_QUEUE* queue) {
+    ALLEGRO_EVENT event;
+    while (al_get_next_event(queue, &event)) {
+        if (event.type != ALLEGRO_EVENT_TIMER && handleOther(event) == Next::Quit) return Next::Quit;
+    }
+    return Next::Continue;
+}
+
+// Every timer event is one whole tick, never merged with another, and dt is
+// the spacing of the events' timestamps; only ticks left waiting while the
+// process did not run (or could not keep up) are dropped.
+Shell::Next Shell::handle(ALLEGRO_EVENT_QUEUE* queue, const ALLEGRO_EVENT& event) {
+    if (event.type != ALLEGRO_EVENT_TIMER) return handleOther(event);
+    double dt = 0.0;
+    switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
+        case TickClock::Use::DropWaiting:
+            return dropWaitingTicks(queue);
+        case TickClock::Use::Resync:
+            return Next::Continue;
+        case TickClock::Use::RunTick:
+            break;
+    }
+    return runOneTick(dt);
+}
+
+Shell::Next Shell::runOneTick(double dt) {
+    al_get_keyboard_state(&keyboard);
+    pads.sample(readPad);
+    if (runTick(*stage.game, *stage.scenery, keyList, keyDown, dt, FramePainting::Skip) ==
+        TickEnd::Quit) {
+        return Next::Quit;
+    }
+    const double paintStart = paintTimes ? al_get_time() : 0.0;
+    stage.scenery->draw(*stage.game, dt);
+    if (paintTimes) paintTimes(al_get_time() - paintStart);
+    tickedThisPump = true;
+    if (present == Present::AfterEachTick) presentFrame(stage.display);
+    if (fullScreenKeys.pressed(keyboardDown)) fullScreen = switchFullScreen(stage.display, fullScreen);
+    return Next::Continue;
+}
+
+Shell::Next Shell::pump(ALLEGRO_EVENT_QUEUE* queue, double until) {
+    tickedThisPump = false;
+    for (;;) {
+        ALLEGRO_EVENT event;
+        if (nextPumps) {
+            event = *nextPumps;
+            nextPumps.reset();
+        } else if (!al_get_next_event(queue, &event)) {
+            break;
+        }
+        if (event.any.timestamp > until) {
+            nextPumps = event;
+            break;
+        }
+        if (handle(queue, event) == Next::Quit) return Next::Quit;
+    }
+    if (tickedThisPump && present == Present::OncePerPump) presentFrame(stage.display);
+    return Next::Continue;
+}
+
+void Shell::takeInPads(ALLEGRO_EVENT_QUEUE* padEvents) {
+    ALLEGRO_EVENT event;
+    if (!padEvents || !al_get_next_event(padEvents, &event)) return;
+    al_flush_event_queue(padEvents);  // whatever else waits says the same
+    if (event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION) pads.seat(connectedPads());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "common/command_line.h"
+#include "world/game.h"
+
+// What volley-replay's command line asks for, read and checked before the
+// first tick: the folders and files it names can be written or read.
+
+inline constexpr const char* kReplayProgram = "volley-replay";
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
+
+struct ReplayOptions {
+    bool trace = false;
+    bool checksums = false;
+    bool draw = false;
+    const char* framesDir = nullptr;  // write the frames here when set
+    long frameEvery = 0;              // keep every Nth frame; 0 when not given
+    long saveAfter = 0;               // save the world after this tick; 0: never
+    const char* savePath = nullptr;
+    OpenFile saveFile;                // opened for the snapshot before the run
+    std::optional<Game> startingWorld;  // the world of --load-state
+};
+
+Request parseReplayOptions(int argc, char** argv, ReplayOptions& options);
+
+void printReplayHelp();
