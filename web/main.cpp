@@ -82,14 +82,15 @@ bool clearStage(Stage& stage) {
     return false;
 }
 
-// Seats the pads again when one has been plugged in or unplugged.
+// Seats the pads again when one has been plugged in or unplugged. The
+// browser is looked at once a frame: asking for events until none is left
+// would never end with a browser whose pads change at every look.
 void takeInPads() {
     if (!page->padEvents) return;
     ALLEGRO_EVENT event;
-    bool changed = false;
-    while (al_get_next_event(page->padEvents, &event)) {
-        changed = changed || event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION;
-    }
+    const bool changed =
+        al_get_next_event(page->padEvents, &event) && event.type == ALLEGRO_EVENT_JOYSTICK_CONFIGURATION;
+    al_flush_event_queue(page->padEvents);
     if (changed) page->pads.seat(connectedPads());
 }
 

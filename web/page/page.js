@@ -55,6 +55,7 @@ let shownDescription = '';
 const held = new Map();           // game code -> how many keys or fingers hold it
 const unseenPresses = new Set();  // pressed since the last frame
 const lateReleases = new Set();   // let go before any frame saw them
+const keysDown = new Set();       // the keyboard's keys held, so each counts once
 
 function press(code) {
   held.set(code, (held.get(code) || 0) + 1);
@@ -73,7 +74,11 @@ function release(code) {
   else Module._browser_set_key(code, 0);
 }
 
+// Lets go of every key and finger. A key still held is forgotten too: its
+// release may come when no game plays and is not waited for, and its next
+// press is a press.
 function releaseAll() {
+  keysDown.clear();
   held.clear();
   unseenPresses.clear();
   lateReleases.clear();
@@ -171,13 +176,12 @@ function onKey(event, down) {
     release(code);
   }
 }
-const keysDown = new Set();  // the keyboard's keys held, so each counts once
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 canvas.addEventListener('pointerdown', () => canvas.focus());
 
 // A key let go while the page had no focus sends no key-up: let go of all.
-window.addEventListener('blur', () => { keysDown.clear(); releaseAll(); });
+window.addEventListener('blur', releaseAll);
 
 // Touch buttons: each finger holds its button's key until it lifts.
 const touches = new Map();  // pointer id -> button
@@ -212,7 +216,6 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden) {
     stopFrames();
     Module._volley_pause();
-    keysDown.clear();
     releaseAll();
   } else {
     Module._volley_resume();
