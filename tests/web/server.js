@@ -83,10 +83,21 @@ function startServer(folder) {
     const timer = setTimeout(() => reject(new Error('the server gave no address in 10 s')), 10000);
     readline.createInterface({ input: child.stdout }).once('line', (url) => {
       clearTimeout(timer);
-      resolve({ url, child, errors: () => errors, stop: () => child.kill('SIGTERM') });
+      resolve({ url, child, errors: () => errors, stop: () => stopServer(child) });
     });
     child.once('exit', (code) => reject(new Error(`the server exited with status ${code}: ${errors}`)));
   });
+}
+
+// Asks the server to stop, and makes it stop when it has not within 3 s (a
+// read stuck in a pipe can hold a process up).
+async function stopServer(child) {
+  if (child.exitCode !== null || child.signalCode !== null) return;
+  const exited = new Promise((resolve) => child.once('exit', resolve));
+  child.kill('SIGTERM');
+  if (await Promise.race([exited.then(() => true), sleep(3000).then(() => false)])) return;
+  child.kill('SIGKILL');
+  await exited;
 }
 
 // One request, its path sent as it stands; resolves to { status, headers,
@@ -177,6 +188,10 @@ const residentMB = (pid) => {
 // DOWNLOADS downloads of the court's data at once, each read to its end and
 // counted, not kept; the server's resident size sampled meanwhile.
 async function checkDownloadMemory(server, folder) {
+  if (server.child.exitCode !== null) {
+    check('the server runs for the downloads', false, `it ended with status ${server.child.exitCode}`);
+    return;
+  }
   const size = fs.statSync(path.join(folder, 'volley.data')).size;
   await request(server.url, 'GET', '/volley.data');  // whatever a first answer sets up
   const before = residentMB(server.child.pid);
@@ -234,7 +249,7 @@ async function main() {
     await checkRequests(server, folder);
     await checkDownloadMemory(server, folder);
   } finally {
-    if (server) server.stop();
+    if (server) await server.stop();
     fs.rmSync(top, { recursive: true, force: true });
   }
   console.log(`${checks - failures} passed, ${failures} failed`);
