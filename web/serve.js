@@ -143,7 +143,10 @@ async function answer(request, response) {
   }
 }
 
-const server = http.createServer((request, response) => { answer(request, response); });
+// Whatever goes wrong with an answer ends that answer, never the server.
+const server = http.createServer((request, response) => {
+  answer(request, response).catch(() => response.destroy());
+});
 
 // A port already taken gives way to any free one.
 server.on('error', (error) => {
