@@ -15,10 +15,13 @@
 namespace {
 
 const char* const kProgram = "volley";
+const int kUsageStatus = 2;  // a command line the game does not take
+
+const char* const kUsage = "usage: %s [--help | --version]\n";
 
 void printHelp() {
-    std::printf("usage: %s [--help | --version]\n"
-                "Two-player volleyball for one screen and one keyboard, in a 1024 x 600 window.\n"
+    std::printf(kUsage, kProgram);
+    std::printf("Two-player volleyball for one screen and one keyboard, in a 1024 x 600 window.\n"
                 "Run it in a folder holding test_font.ttf, ball2.tga and background.tga.\n"
                 "  A D W            left player: run left, run right, jump\n"
                 "  Left Right Up    right player: run left, run right, jump\n"
@@ -31,24 +34,28 @@ void printHelp() {
                 "Gamepads: the first plays the left player, the second the right.\n"
                 "  stick, direction pad   run; up to jump\n"
                 "  bottom face button     jump\n"
-                "  right face button      hand that side to the computer, or take it back\n",
-                kProgram);
+                "  right face button      hand that side to the computer, or take it back\n");
 }
 
-// --help and --version are answered without a window; anything else on the
-// command line is ignored, as it always was.
-bool answeredCommandLine(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0) {
-            printHelp();
-            return true;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("%s %s\n", kProgram, VOLLEY_VERSION);
-            return true;
-        }
+// --help and --version are answered without a window. Anything else on the
+// command line is refused with the usage, before a window opens: a player who
+// typed an option meant something the game does not do.
+bool answeredCommandLine(int argc, char** argv, int& status) {
+    if (argc < 2) return false;
+    const bool help = std::strcmp(argv[1], "--help") == 0;
+    const bool version = std::strcmp(argv[1], "--version") == 0;
+    if (argc > 2 || !(help || version)) {
+        std::fprintf(stderr, "%s: unknown option or extra argument %s\n", kProgram, argv[help || version ? 2 : 1]);
+        std::fprintf(stderr, kUsage, kProgram);
+        status = kUsageStatus;
+    } else if (help) {
+        printHelp();
+        status = EXIT_SUCCESS;
+    } else {
+        std::printf("%s %s\n", kProgram, VOLLEY_VERSION);
+        status = EXIT_SUCCESS;
     }
-    return false;
+    return true;
 }
 
 }  // namespace
@@ -56,7 +63,8 @@ bool answeredCommandLine(int argc, char** argv) {
 int main(int argc, char** argv) {
     StandardStreams streams;
     if (!holdClosedStandardStreams(streams)) return EXIT_FAILURE;
-    if (answeredCommandLine(argc, argv)) return EXIT_SUCCESS;
+    int status = EXIT_SUCCESS;
+    if (answeredCommandLine(argc, argv, status)) return status;
     Stage stage;
     if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, stage)) {
         return EXIT_FAILURE;

@@ -12,7 +12,12 @@ BUILD_DIR=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 source "$source_dir/tests/window/lib/xvfb.bash"
 
-status_before=$(git -C "$source_dir" status --porcelain)
+# Every file of the source but the build folders, with its size, time and
+# mode: with git or without (an exported tree), ./package must change none.
+source_state() {
+    (cd "$source_dir" && find . \( -path ./build -o -path ./.git -o -name node_modules \) -prune -o -printf '%p %s %T@ %m\n' | sort)
+}
+state_before=$(source_state)
 "$source_dir/package" >"$WORK_DIR/package.log" 2>&1 || { tail -30 "$WORK_DIR/package.log"; fail "./package failed"; }
 deb=$(tail -n 1 "$WORK_DIR/package.log")
 version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
@@ -21,8 +26,8 @@ version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CM
     fail "package named $(basename "$deb"): debian/changelog and CMakeLists.txt must give one version"
 dsc=$(dirname "$deb")/volley_$version.dsc
 [[ -f $dsc ]] || fail "no source package $dsc beside the binary one"
-[[ $(git -C "$source_dir" status --porcelain) == "$status_before" ]] ||
-    fail "./package changed the source tree: $(git -C "$source_dir" status --porcelain)"
+[[ $(source_state) == "$state_before" ]] ||
+    fail "./package changed the source tree: $(diff <(echo "$state_before") <(source_state) | head -20)"
 echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes) and $(basename "$dsc"), and left the source tree as it was"
 
 # --- contents: each path with its kind (f file, l link, x executable)

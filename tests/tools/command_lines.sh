@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Every program answers --help with its usage on standard output and status
 # 0 (and volley --version with its version), without a display or data files;
-# a bad value is refused with status 2, naming the value and the reason, at
-# once; the key script writer checks its count.
+# a bad value, an unknown option or an extra argument is refused with status
+# 2, naming it and the reason, at once; so do the commands and scripts around
+# them, before installing or building anything; the key script writer checks
+# its count.
 #   bash command_lines.sh BUILD_DIR
 set -u
 
@@ -33,6 +35,16 @@ in_empty_folder "$BUILD_DIR/volley" --version
 check "volley --version: status" "$status" 0
 ok "volley --version: its name and version" grep -Eqx 'volley [0-9]+\.[0-9]+\.[0-9]+' "$work/out"
 
+# Unknown options and extra arguments: the usage, status 2, and no window
+# tried (there is no display here: trying one would be status 1).
+for args in "--bogus" "extra" "--help extra" "--version --help"; do
+    read -ra argv <<<"$args"
+    in_empty_folder "$BUILD_DIR/volley" "${argv[@]}"
+    check "volley $args: status" "$status" 2
+    ok "volley $args: the usage on standard error" grep -q "^usage: volley" "$work/err"
+    check "volley $args: nothing on standard output" "$(cat "$work/out")" ""
+done
+
 # Each row: the program, its arguments (split at spaces) and what standard
 # error must say. WORK stands for the scratch folder.
 touch "$work/a-file"
@@ -58,6 +70,7 @@ volley-frame-bench|0|TICKS 0: a count of ticks is a whole number
 volley-frame-bench|-5|TICKS -5: a count of ticks is a whole number
 volley-frame-bench|99999999999999999999|TICKS 99999999999999999999: a count of ticks is a whole number
 volley-frame-bench|1 2|usage: volley-frame-bench [TICKS]
+volley-frame-bench|--bogus|unknown option or extra argument --bogus
 volley-draw-bench|--bogus|takes no arguments, not --bogus
 volley-replay|--bogus|unknown option --bogus
 volley-trig-hash|0|ARGUMENTS_PER_RANGE 0: not a whole number from 1 to 100000000
@@ -71,6 +84,50 @@ if [ -x "$BUILD_DIR/volley-state-bench" ]; then
     check "volley-state-bench --bogus: status" "$status" 2
     ok "volley-state-bench --bogus: named" grep -qF -- "unknown option --bogus" "$work/err"
 fi
+
+# The commands around the programs, run from the source folder: each row the
+# command, its arguments, the lines standard error must have (a value it
+# cannot use is one line; an argument it does not take adds the usage) and
+# what they must say. Each is refused at once: nothing installed or built
+# first, and nothing on standard output.
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+while IFS='|' read -r command args lines said; do
+    read -ra program <<<"$command"
+    read -ra argv <<<"$args"
+    (cd "$source_dir" && timeout 20 "${program[@]}" "${argv[@]}" < /dev/null > "$work/out" 2> "$work/err")
+    check "$command $args: status" "$?" 2
+    ok "$command $args: says '$said'" grep -qF -- "$said" "$work/err"
+    check "$command $args: lines on standard error" "$(wc -l < "$work/err")" "$lines"
+    check "$command $args: nothing on standard output" "$(cat "$work/out")" ""
+    check "$command $args: nothing installed or built" "$(grep -cE '^(Building|Installing) ' "$work/err")" 0
+done <<'TABLE'
+./play|--web abc|1|PORT 'abc': a whole number from 0 to 65535
+./play|--web -1|1|PORT '-1': a whole number
+./play|--web 65536|1|PORT '65536': a whole number
+./play|--web 8000 extra|2|extra argument extra
+./play|--web --bogus|2|unknown option --bogus
+./play|--bogus|2|unknown option --bogus
+./play|extra|2|extra argument extra
+./package|extra|2|extra argument extra
+./package|--bogus|2|unknown option --bogus
+scripts/package-web|extra|2|extra argument extra
+scripts/ensure-web-deps|--bogus|2|unknown option --bogus
+scripts/ensure-web-deps|--no-driver extra|2|extra argument extra
+scripts/soak|--bogus|2|unknown option --bogus
+scripts/screenshot|a.png b.png|2|extra argument b.png
+scripts/rally-gif|--bogus|2|unknown option --bogus
+tools/bench/draw_speed.sh|abc|1|TICKS 'abc': a whole number
+tools/bench/draw_speed.sh|1 2|2|extra argument 2
+tools/bench/replay_memory.sh|a b|2|extra argument b
+tools/bench/replay_speed.sh|a b c|2|extra argument c
+tools/bench/window_memory.sh|abc|1|SECONDS 'abc': a whole number
+tools/bench/window_memory.sh|1 2|2|extra argument 2
+node tools/bench/web_bench.js|build/web abc|1|SECONDS "abc": a whole number
+node tools/bench/web_bench.js|a b c|2|extra argument c
+node web/serve.js|build/web/page 8000 extra|2|not also extra
+node web/serve.js|build/web/page --bogus|2|unknown option --bogus
+node web/serve.js||2|no PAGE_DIR
+TABLE
 
 # The key script writer: a count it cannot read once made awk print for ever.
 for bad in abc -5 1.5 '' 1e3 10000000000001; do

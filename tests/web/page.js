@@ -1,7 +1,8 @@
 // The game's web page as a player meets it, in headless Chromium: the court,
-// the keys, the computer players, Escape and "Play again", a touch button,
-// gamepads (and a pad list that never settles), and the arrows that must not scroll; no console error and no failed request
-// throughout.
+// the keys, the computer players, Escape and "Play again" (keys let go after
+// the end), a touch button, gamepads (and gamepads refused, throwing or
+// changing at every look), and the arrows that must not scroll; no console
+// error and no failed request throughout.
 //   node page.js WEB_BUILD_DIR
 'use strict';
 const path = require('path');
@@ -49,14 +50,31 @@ async function waitTicks(page, ticks, wallSeconds = 60) {
   while (await ticksPainted(page) - start < ticks && Date.now() < deadline) await sleep(50);
 }
 
-// prepare, when given, runs in the page before any of the page's own scripts.
-async function openGame(session, viewport, prepare) {
+// Serves the page's document with these headers added, as another host might.
+async function addDocumentHeaders(page, headers) {
+  await page.setRequestInterception(true);
+  page.on('request', async (request) => {
+    if (request.resourceType() !== 'document') {
+      request.continue();
+      return;
+    }
+    const response = await fetch(request.url());
+    request.respond({ status: response.status, headers: { ...Object.fromEntries(response.headers), ...headers },
+      body: Buffer.from(await response.arrayBuffer()) });
+  });
+}
+
+// prepare, when given, runs in the page before any of the page's own scripts;
+// documentHeaders are added to the page's own.
+async function openGame(session, viewport, prepare, documentHeaders) {
   const page = session.watch(await session.browser.newPage());
   if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
   if (prepare) await page.evaluateOnNewDocument(prepare);
+  if (documentHeaders) await addDocumentHeaders(page, documentHeaders);
   await page.goto(session.url);
   await page.waitForFunction(() => /score \d+ : \d+/.test(
-    document.getElementById('game').getAttribute('aria-label')), { timeout: 60000 });
+    document.getElementById('game').getAttribute('aria-label')), { timeout: 60000 }).catch(() =>
+    fail('the game did not start within 60 s'));
   await page.evaluate(IN_PAGE);
   await sleep(1000);  // the court drawn over a few frames
   return page;
@@ -257,19 +275,35 @@ async function checkComputers(page) {
   ok(`the computers play: the score went ${start.join(' : ')} -> ${now.join(' : ')}`);
 }
 
-async function checkEscapeAndAgain(page) {
-  await holdKey(page, 'Escape', 100);
-  await page.waitForSelector('#over:not([hidden])', { timeout: 10000 });
-  const label = await page.$eval('#again', (b) => b.textContent);
-  if (label !== 'Play again') fail(`the button after Escape reads "${label}"`);
-  ok('Escape ends the game and the page offers "Play again"');
+const gameOverShows = (page, what) => page.waitForSelector('#over:not([hidden])', { timeout: 10000 })
+  .catch(() => fail(`${what}: the game did not end within 10 s`));
+
+async function playAgain(page) {
   await page.click('#again');
   await sleep(300);
   const fresh = await score(page);
   if (fresh[0] !== 0 || fresh[1] !== 0) fail(`"Play again" starts at ${fresh.join(' : ')}`);
   if (!await page.$eval('#over', (o) => o.hidden)) fail('"Play again" left the notice up');
-  await checkRunning(page, 'KeyD', 'orange', 'left player (after "Play again")');
+}
+
+// Escape and D are let go only once the game has ended: the next game sees
+// their next presses all the same.
+async function checkEscapeAndAgain(page) {
+  await page.keyboard.down('KeyD');
+  await page.keyboard.down('Escape');
+  await gameOverShows(page, 'Escape held');
+  await page.keyboard.up('Escape');
+  await page.keyboard.up('KeyD');
+  const label = await page.$eval('#again', (b) => b.textContent);
+  if (label !== 'Play again') fail(`the button after Escape reads "${label}"`);
+  ok('Escape ends the game and the page offers "Play again"');
+  await playAgain(page);
   ok('"Play again" starts a fresh game at 0 : 0');
+  await holdKey(page, 'Escape', 100);
+  await gameOverShows(page, 'Escape pressed again after "Play again"');
+  ok('Escape pressed again ends the next game too');
+  await playAgain(page);
+  await checkRunning(page, 'KeyD', 'orange', 'left player (D held when the game before ended)');
 }
 
 async function checkTouch(session) {
@@ -317,23 +351,61 @@ async function checkGamepads(session) {
   await page.close();
 }
 
-// A browser whose pad list changes at every look (here a pad that is there
-// one call and gone the next): the game reads the pads' news once per
-// animation frame, so it keeps playing.
-async function checkRestlessPads(session) {
-  const page = await openGame(session, { width: 1100, height: 700 }, () => {
-    let calls = 0;
-    const pad = { id: 'restless pad', index: 0, connected: true, mapping: 'standard', timestamp: 0,
-      axes: [0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) };
-    Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true,
-      value: () => (++calls % 2 ? [pad] : []) });
-  });
-  const before = await ticksPainted(page);
-  await waitTicks(page, 120, 30);
-  const played = await ticksPainted(page) - before;
-  if (played < 120) fail(`with a pad list that changes at every look, ${played} ticks in 30 s`);
-  ok(`with a pad list that changes at every look, the game plays on (${played} ticks)`);
-  await page.close();
+// The gamepads the browser hands out, when it hands any out, go wrong in
+// every way a browser or a page's host may make them: each case plays with
+// the keyboard, the frames going on, and shows no notice.
+const HOSTILE_PADS = [
+  {
+    what: 'the browser refuses the gamepads (Permissions-Policy: gamepad=())',
+    headers: { 'Permissions-Policy': 'gamepad=()' },
+    // Only then does the case test anything.
+    async confirm(page) {
+      const threw = await page.evaluate(() => {
+        try {
+          navigator.getGamepads();
+          return false;
+        } catch (error) {
+          return true;
+        }
+      });
+      if (!threw) fail('Chromium gave the gamepads all the same: nothing refused');
+    },
+  },
+  {
+    what: 'getGamepads throws once the game plays',
+    prepare: `(${installFakePads})();
+      const listed = navigator.getGamepads;
+      Navigator.prototype.getGamepads = () => {
+        if (window.padsRefused) throw new DOMException('refused', 'SecurityError');
+        return listed();
+      };`,
+    async confirm(page) { await page.evaluate(() => { window.padsRefused = true; }); },
+  },
+  {
+    what: 'getGamepads gives another set of pads at every call',
+    prepare: `(${installFakePads})();
+      let calls = 0;
+      Navigator.prototype.getGamepads = () => (++calls % 2 ? [window.fakePads[0], null] : [null, window.fakePads[1]]);`,
+    async confirm() {},
+  },
+];
+
+async function checkHostilePads(session) {
+  for (const { what, headers, prepare, confirm } of HOSTILE_PADS) {
+    const page = await openGame(session, { width: 1100, height: 700 }, prepare, headers);
+    await confirm(page);
+    const before = await ticksPainted(page);
+    await waitTicks(page, 120, 20);
+    const ticks = await ticksPainted(page) - before;
+    if (ticks < 120) fail(`${what}: ${ticks} ticks in 20 s`);
+    await page.click('#game');
+    await checkRunning(page, 'KeyD', 'orange', `left player (${what})`);
+    if (!await page.$eval('#status', (line) => line.hidden)) {
+      fail(`${what}: the page says "${await page.$eval('#status', (line) => line.textContent)}"`);
+    }
+    ok(`${what}: the game plays on, ${ticks} ticks played, and shows no notice`);
+    await page.close();
+  }
 }
 
 withBrowser(pageDir, async (session) => {
@@ -350,7 +422,7 @@ withBrowser(pageDir, async (session) => {
   await page.close();
   await checkTouch(session);
   await checkGamepads(session);
-  await checkRestlessPads(session);
+  await checkHostilePads(session);
   await checkNoScrolling(session);
   if (session.problems.length) fail(`the page reported:\n  ${session.problems.join('\n  ')}`);
   ok('no console error and no failed request');

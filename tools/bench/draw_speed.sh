@@ -5,7 +5,11 @@
 #   draw_speed.sh [TICKS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+usage="usage: tools/bench/draw_speed.sh [TICKS]   (default: 7200)"
+source "$root/scripts/command-line.bash"
+take_arguments 1 "$@"
 ticks=${1:-7200}
+whole_number TICKS "$ticks" 1000000000
 source "$root/scripts/packages"
 "$root/scripts/ensure-deps" "${GAME_PACKAGES[@]}"
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include <allegro5/allegro.h>
@@ -48,7 +49,8 @@ void printHelp() {
 
 Request readTicks(int argc, char** argv, long& ticks) {
     if (argc > 1 && isHelpOption(argv[1])) return Request::Help;
-    if (argc > 2) {
+    if (argc > 2 || (argc == 2 && std::strncmp(argv[1], "--", 2) == 0)) {
+        std::fprintf(stderr, "%s: unknown option or extra argument %s\n", kProgram, argv[argc > 2 ? 2 : 1]);
         std::fprintf(stderr, kUsage, kProgram);
         return Request::Refused;
     }

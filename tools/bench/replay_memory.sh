@@ -7,6 +7,9 @@
 #   replay_memory.sh [RUNNER]   (INTERVAL=seconds between samples, default 5)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+usage="usage: tools/bench/replay_memory.sh [RUNNER]"
+source "$root/scripts/command-line.bash"
+take_arguments 1 "$@"
 
 if [ $# -eq 0 ]; then
     "$root/scripts/build-release" volley-replay run_dir

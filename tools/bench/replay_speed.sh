@@ -9,6 +9,9 @@
 # /work/baseline/build/run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+usage="usage: tools/bench/replay_speed.sh [RUNNER [OTHER_RUNNER]]"
+source "$root/scripts/command-line.bash"
+take_arguments 2 "$@"
 source "$root/scripts/packages"
 "$root/scripts/ensure-deps" "${BENCH_PACKAGES[@]}"
 

@@ -9,8 +9,31 @@ const path = require('path');
 const zlib = require('zlib');
 const { sleep, withBrowser } = require('../../web/chromium');
 
-const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
-const seconds = Number(process.argv[3] || 60);
+const USAGE = 'usage: node tools/bench/web_bench.js [WEB_BUILD_DIR [SECONDS]]   (build/web, 60)';
+
+// The folder and the seconds, or a refusal with status 2: with the usage for
+// an argument it does not take, in one line for seconds it cannot use.
+function readCommandLine(args) {
+  const refuse = (reason, withUsage = true) => {
+    console.error(`web_bench.js: ${reason}`);
+    if (withUsage) console.error(USAGE);
+    process.exit(2);
+  };
+  if (args[0] === '--help') {
+    console.log(USAGE);
+    process.exit(0);
+  }
+  const option = args.find((arg) => arg.startsWith('-'));
+  if (option !== undefined) refuse(`unknown option ${option}`);
+  if (args.length > 2) refuse(`extra argument ${args[2]}`);
+  const [folder = 'build/web', secondsText = '60'] = args;
+  if (!/^[0-9]{1,6}$/.test(secondsText) || Number(secondsText) === 0) {
+    refuse(`SECONDS ${JSON.stringify(secondsText)}: a whole number from 1 to 999999`, false);
+  }
+  return { pageDir: path.join(path.resolve(folder), 'page'), seconds: Number(secondsText) };
+}
+
+const { pageDir, seconds } = readCommandLine(process.argv.slice(2));
 const LOADS = 5;
 const KEPT_PAINT_TIMES = 8192;  // PaintTimes::kKept in web/main.cpp
 

@@ -10,6 +10,10 @@
 #   window_memory.sh [SECONDS]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+usage="usage: tools/bench/window_memory.sh [SECONDS]   (default: 600)"
+source "$root/scripts/command-line.bash"
+take_arguments 1 "$@"
+whole_number SECONDS "${1:-600}" 1000000
 source "$root/scripts/packages"
 "$root/scripts/ensure-deps" "${TEST_PACKAGES[@]}" "${BENCH_PACKAGES[@]}"
 "$root/scripts/build-release" volley volley-frame-bench run_dir

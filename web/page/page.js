@@ -21,16 +21,34 @@ const statusLine = document.getElementById('status');
 const gameOver = document.getElementById('over');
 const againButton = document.getElementById('again');
 
-// The game's module (volley.js, loaded next) finds its settings here.
+// The game's module (volley.js, which the page loads below) finds its
+// settings here.
 const Module = {
   print: (text) => console.log(text),
   printErr: (text) => console.error(text),
   onRuntimeInitialized() {
+    if (problemShown) return;
     statusLine.hidden = true;
     newGame();
   },
   onAbort() {
     showProblem('The game stopped: the browser console tells why.');
+  },
+  // The page fetches the game's data and code itself, to name the file that
+  // is missing or damaged rather than show the court loading for ever.
+  getPreloadedPackage(name, size) {
+    if (gameData.byteLength !== size) {
+      showProblem(`The game could not load: volley.data is damaged (${gameData.byteLength} bytes where ` +
+        `${size} were expected).`);
+    }
+    return gameData;
+  },
+  instantiateWasm(imports, receiveInstance) {
+    gameCode.then((code) => WebAssembly.instantiate(code, imports).catch((error) => {
+      throw new Error(`volley.wasm is damaged (${error.message})`);
+    })).then(({ instance, module }) => receiveInstance(instance, module),
+      (error) => showProblem(`The game could not load: ${error.message}.`));
+    return {};  // the exports come later, through receiveInstance
   },
   // Called by the game with the frame's opaque R, G, B, A bytes.
   showFrame(pixels, width, height) {
@@ -45,7 +63,9 @@ const Module = {
 globalThis.Module = Module;
 
 let playing = false;
+let problemShown = false;
 let firstFrameShown = false;
+let gameData = null;  // volley.data, once fetched
 let frameRequest = 0;
 let shownScore = '';
 let shownDescription = '';
@@ -55,6 +75,7 @@ let shownDescription = '';
 const held = new Map();           // game code -> how many keys or fingers hold it
 const unseenPresses = new Set();  // pressed since the last frame
 const lateReleases = new Set();   // let go before any frame saw them
+const keysDown = new Set();       // the keyboard's keys held, so each counts once
 
 function press(code) {
   held.set(code, (held.get(code) || 0) + 1);
@@ -73,7 +94,11 @@ function release(code) {
   else Module._browser_set_key(code, 0);
 }
 
+// Lets go of every key and finger. A key still held is forgotten too: its
+// release may come when no game plays and is not waited for, and its next
+// press is a press.
 function releaseAll() {
+  keysDown.clear();
   held.clear();
   unseenPresses.clear();
   lateReleases.clear();
@@ -146,9 +171,12 @@ function endGame() {
   againButton.focus();
 }
 
+// The first problem is the one that explains the rest.
 function showProblem(text) {
   playing = false;
   stopFrames();
+  if (problemShown) return;
+  problemShown = true;
   statusLine.textContent = text;
   statusLine.hidden = false;
 }
@@ -171,13 +199,12 @@ function onKey(event, down) {
     release(code);
   }
 }
-const keysDown = new Set();  // the keyboard's keys held, so each counts once
 window.addEventListener('keydown', (event) => onKey(event, true));
 window.addEventListener('keyup', (event) => onKey(event, false));
 canvas.addEventListener('pointerdown', () => canvas.focus());
 
 // A key let go while the page had no focus sends no key-up: let go of all.
-window.addEventListener('blur', () => { keysDown.clear(); releaseAll(); });
+window.addEventListener('blur', releaseAll);
 
 // Touch buttons: each finger holds its button's key until it lifts.
 const touches = new Map();  // pointer id -> button
@@ -212,7 +239,6 @@ document.addEventListener('visibilitychange', () => {
   if (document.hidden) {
     stopFrames();
     Module._volley_pause();
-    keysDown.clear();
     releaseAll();
   } else {
     Module._volley_resume();
@@ -221,6 +247,46 @@ document.addEventListener('visibilitychange', () => {
 });
 
 againButton.addEventListener('click', newGame);
+
+// One of the game's files, whole, or an error saying what went wrong with it.
+async function fetchGameFile(name) {
+  let response;
+  try {
+    response = await fetch(name);
+  } catch (error) {
+    throw new Error(`${name} did not arrive (${error.message})`);
+  }
+  if (response.status === 404) throw new Error(`${name} is missing from the server`);
+  if (!response.ok) throw new Error(`the server answered ${response.status} ${response.statusText} for ${name}`);
+  try {
+    return await response.arrayBuffer();
+  } catch (error) {
+    throw new Error(`${name} was cut off on its way (${error.message})`);
+  }
+}
+
+// volley.js runs once the data it unpacks is here; a script that ran without
+// setting up the game is not the game's.
+function loadGameScript() {
+  const script = document.createElement('script');
+  script.src = 'volley.js';
+  script.addEventListener('error', () => {
+    showProblem('The game could not load: volley.js is missing from the server or did not arrive.');
+  });
+  script.addEventListener('load', () => {
+    if (typeof Module._volley_new_game !== 'function') {
+      showProblem('The game could not load: volley.js is damaged.');
+    }
+  });
+  document.body.append(script);
+}
+
+const gameCode = fetchGameFile('volley.wasm');
+gameCode.catch(() => {});  // reported when the game asks for it
+fetchGameFile('volley.data').then((data) => {
+  gameData = data;
+  loadGameScript();
+}, (error) => showProblem(`The game could not load: ${error.message}.`));
 
 // Full screen, where the browser allows it; the browser's own key leaves it.
 const fullScreenButton = document.getElementById('full-screen');

@@ -17,31 +17,41 @@ namespace {
 const int kAxes = 2;
 const int kPadUp = 12, kPadDown = 13, kPadLeft = 14, kPadRight = 15;
 
+// A browser without pads, or one that refuses them to the page (a host's
+// permissions policy makes navigator.getGamepads throw), has none plugged in:
+// whatever the browser throws while the pads are read, the keyboard plays on.
+
 // The slots holding a connected pad, one bit each, slot 0 the lowest.
 EM_JS(int, pagePadSlots, (int slots), {
-    if (!navigator.getGamepads) return 0;
-    const pads = navigator.getGamepads();
-    let bits = 0;
-    for (let slot = 0; slot < Math.min(pads.length, slots); ++slot) {
-        if (pads[slot] && pads[slot].connected) bits |= 1 << slot;
+    try {
+        const pads = navigator.getGamepads();
+        let bits = 0;
+        for (let slot = 0; slot < Math.min(pads.length, slots); ++slot) {
+            if (pads[slot] && pads[slot].connected) bits |= 1 << slot;
+        }
+        return bits;
+    } catch (error) {
+        return 0;
     }
-    return bits;
 });
 
 // The first two axes of the pad in `slot` into axes[], each of its first
 // `most` buttons into down[] (1 when pressed); returns how many buttons it
 // has, or -1 when the slot is empty.
 EM_JS(int, readPagePad, (int slot, float* axes, uint8_t* down, int most), {
-    if (!navigator.getGamepads) return -1;
-    const pad = navigator.getGamepads()[slot];
-    if (!pad || !pad.connected) return -1;
-    for (let a = 0; a < 2; ++a) {
-        const value = Number(pad.axes[a]);
-        HEAPF32[(axes >> 2) + a] = a < pad.axes.length && Number.isFinite(value) ? value : 0;
+    try {
+        const pad = navigator.getGamepads()[slot];
+        if (!pad || !pad.connected) return -1;
+        for (let a = 0; a < 2; ++a) {
+            const value = Number(pad.axes[a]);
+            HEAPF32[(axes >> 2) + a] = a < pad.axes.length && Number.isFinite(value) ? value : 0;
+        }
+        const count = Math.min(pad.buttons.length, most);
+        for (let b = 0; b < count; ++b) HEAPU8[down + b] = pad.buttons[b] && pad.buttons[b].pressed ? 1 : 0;
+        return count;
+    } catch (error) {
+        return -1;
     }
-    const count = Math.min(pad.buttons.length, most);
-    for (let b = 0; b < count; ++b) HEAPU8[down + b] = pad.buttons[b] && pad.buttons[b].pressed ? 1 : 0;
-    return count;
 });
 
 int slotsSeen = 0;
