@@ -90,6 +90,9 @@ async function openGame(session, { viewport, prepare, documentHeaders, url = ses
   const page = session.watch(given || await session.browser.newPage());
   if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
   if (prepare) await page.evaluateOnNewDocument(prepare);
+  // The page's service worker, once a game has started, answers for the host
+  // without the headers added: the page is asked of the host itself.
+  if (documentHeaders) await page.setBypassServiceWorker(true);
   if (documentHeaders) await addDocumentHeaders(page, documentHeaders);
   await page.goto(url);
   await gameStarted(page);

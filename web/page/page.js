@@ -29,7 +29,7 @@ const Module = {
   onRuntimeInitialized() {
     if (problemShown) return;
     statusLine.hidden = true;
-    newGame();
+    if (newGame()) keepForOffline();
   },
   onAbort() {
     showProblem('The game stopped: the browser console tells why.');
@@ -348,6 +348,16 @@ if (document.fullscreenEnabled) {
   touchFullScreenButton.hidden = false;
   touchFullScreenButton.addEventListener('click', () => {
     stage.requestFullscreen().then(() => screen.orientation.lock('landscape')).catch(() => {});
+  });
+}
+
+// Once a game has started, a service worker keeps the page's files, so that it
+// loads and plays with no network (service-worker.js). Browsers run one only
+// for a page from HTTPS or from this machine; elsewhere the page plays online.
+function keepForOffline() {
+  if (!window.isSecureContext || !navigator.serviceWorker) return;
+  navigator.serviceWorker.register('service-worker.js').catch((error) => {
+    console.warn(`The page cannot be kept for playing offline: ${error.message}`);
   });
 }
 })();
