@@ -33,7 +33,8 @@ function startServer(pageDir) {
 }
 
 // Runs body(session) with the page's server and Chromium started, then stops
-// both whatever happens. session: { url, browser, problems, watch(page) }.
+// both whatever happens. session: { url, browser, problems, watch(page),
+// stopServer() } (stopServer: the network gone, for the offline tests).
 async function withBrowser(pageDir, body) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-chromium-'));
   let server;
@@ -60,7 +61,7 @@ async function withBrowser(pageDir, body) {
       });
       return page;
     };
-    return await body({ url: server.url, browser, problems, watch });
+    return await body({ url: server.url, browser, problems, watch, stopServer: () => server.stop() });
   } finally {
     if (browser) await browser.close().catch(() => {});
     if (server) server.stop();

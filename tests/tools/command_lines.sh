@@ -116,6 +116,7 @@ scripts/ensure-web-deps|--no-driver extra|2|extra argument extra
 scripts/soak|--bogus|2|unknown option --bogus
 scripts/screenshot|a.png b.png|2|extra argument b.png
 scripts/rally-gif|--bogus|2|unknown option --bogus
+scripts/page-screenshots|a b|2|extra argument b
 tools/bench/draw_speed.sh|abc|1|TICKS 'abc': a whole number
 tools/bench/draw_speed.sh|1 2|2|extra argument 2
 tools/bench/replay_memory.sh|a b|2|extra argument b

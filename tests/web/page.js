@@ -7,95 +7,11 @@
 'use strict';
 const path = require('path');
 const { sleep, withBrowser } = require('../../web/chromium');
-
-function fail(message) {
-  console.log(`FAIL: ${message}`);
-  process.exitCode = 1;
-  throw new Error(message);
-}
-
-const ok = (message) => console.log(`ok: ${message}`);
+const {
+  fail, ok, ticksPainted, waitTicks, openGame, courtLabel, score, holdKey, checkRun, handToComputer,
+} = require('./page_lib');
 
 const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
-const FLOOR_ROW = 595;  // a row through both domes, just above the floor
-
-// In the page: the canvas's pixel colour, and the middle column of the pixels
-// of a dome's colour along a row.
-const IN_PAGE = `
-  window.pixelAt = (x, y) => Array.from(
-    document.getElementById('game').getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3));
-  window.isOrange = ([r, g, b]) => r >= 150 && r - g >= 50 && g - b >= 20;
-  window.isBlue = ([r, g, b]) => b >= 150 && b - g >= 50 && g - r >= 20;
-  window.domeMiddle = (test, row) => {
-    const data = document.getElementById('game').getContext('2d').getImageData(0, row, 1024, 1).data;
-    const columns = [];
-    for (let x = 0; x < 1024; ++x) {
-      if (test([data[4 * x], data[4 * x + 1], data[4 * x + 2]])) columns.push(x);
-    }
-    return columns.length ? columns.reduce((a, b) => a + b) / columns.length : -1;
-  };
-`;
-
-// Ticks painted so far, as the game counts them for its benchmark.
-const ticksPainted = (page) => page.evaluate(() =>
-  Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
-
-// Waits for `ticks` ticks of game time (120 a second): on a loaded machine the
-// game runs behind real time and drops what it cannot catch up, so waits that
-// the game's rules set (a freeze, a run) are counted in its ticks. Gives up
-// after wallSeconds.
-async function waitTicks(page, ticks, wallSeconds = 60) {
-  const start = await ticksPainted(page);
-  const deadline = Date.now() + wallSeconds * 1000;
-  while (await ticksPainted(page) - start < ticks && Date.now() < deadline) await sleep(50);
-}
-
-// Serves the page's document with these headers added, as another host might.
-async function addDocumentHeaders(page, headers) {
-  await page.setRequestInterception(true);
-  page.on('request', async (request) => {
-    if (request.resourceType() !== 'document') {
-      request.continue();
-      return;
-    }
-    const response = await fetch(request.url());
-    request.respond({ status: response.status, headers: { ...Object.fromEntries(response.headers), ...headers },
-      body: Buffer.from(await response.arrayBuffer()) });
-  });
-}
-
-// prepare, when given, runs in the page before any of the page's own scripts;
-// documentHeaders are added to the page's own.
-async function openGame(session, viewport, prepare, documentHeaders) {
-  const page = session.watch(await session.browser.newPage());
-  if (viewport) await page.emulate({ viewport, userAgent: await session.browser.userAgent() });
-  if (prepare) await page.evaluateOnNewDocument(prepare);
-  if (documentHeaders) await addDocumentHeaders(page, documentHeaders);
-  await page.goto(session.url);
-  await page.waitForFunction(() => /score \d+ : \d+/.test(
-    document.getElementById('game').getAttribute('aria-label')), { timeout: 60000 }).catch(() =>
-    fail('the game did not start within 60 s'));
-  await page.evaluate(IN_PAGE);
-  await sleep(1000);  // the court drawn over a few frames
-  return page;
-}
-
-async function score(page) {
-  const label = await page.$eval('#game', (canvas) => canvas.getAttribute('aria-label'));
-  const match = /score (\d+) : (\d+)/.exec(label);
-  if (!match) fail(`the court's label "${label}" gives no score`);
-  return [Number(match[1]), Number(match[2])];
-}
-
-async function holdKey(page, key, ms) {
-  await page.keyboard.down(key);
-  await sleep(ms);
-  await page.keyboard.up(key);
-}
-
-const domeMiddle = (page, colour) =>
-  page.evaluate((c, row) => window.domeMiddle(c === 'orange' ? window.isOrange : window.isBlue, row),
-    colour, FLOOR_ROW);
 
 async function checkCourt(page) {
   const size = await page.$eval('#game', (c) => [c.width, c.height, c.clientWidth, c.clientHeight]);
@@ -122,43 +38,6 @@ async function checkCourt(page) {
   if (!await page.evaluate((p) => window.isBlue(p), right)) fail(`right dome is (${right}), not blue`);
   ok(`the left dome is orange (${left}), the right one blue (${right})`);
 }
-
-// How far right each player may run (the net stops the left one, the wall the
-// right one), and its key to run left.
-const RIGHTMOST = { KeyD: 496 - 60, ArrowRight: 1024 - 60 };
-const RUN_LEFT = { KeyD: 'KeyA', ArrowRight: 'ArrowLeft' };
-const ROOM = 60;  // pixels a player needs to its right to show a run
-
-// Play freezes a quarter second after a point, so an attempt during which the
-// score changed is tried again; a player with no room to its right runs left
-// first. hold = { down(), up() } presses and lets go.
-async function checkRunning(page, key, colour, who, hold = keyHold(page, key)) {
-  for (let attempt = 1; attempt <= 3; ++attempt) {
-    if (await domeMiddle(page, colour) > RIGHTMOST[key] - ROOM) {
-      await page.keyboard.down(RUN_LEFT[key]);
-      await waitTicks(page, 60);
-      await page.keyboard.up(RUN_LEFT[key]);
-    }
-    const scoreBefore = (await score(page)).join(' : ');
-    const before = await domeMiddle(page, colour);
-    await hold.down();
-    await waitTicks(page, 60);  // half a second of play
-    const after = await domeMiddle(page, colour);
-    await hold.up();
-    if ((await score(page)).join(' : ') !== scoreBefore) continue;
-    if (before < 0 || after < 0) fail(`${who}: no ${colour} dome along row ${FLOOR_ROW}`);
-    if (!(after - before > 20)) fail(`${who}, ${hold.name} held: dome from x ${before} to ${after}`);
-    ok(`${hold.name} held moves the ${who} right, x ${before.toFixed(0)} -> ${after.toFixed(0)}`);
-    return;
-  }
-  fail(`${who}: a point was scored during each of 3 tries of ${hold.name}`);
-}
-
-const keyHold = (page, key) => ({
-  name: key,
-  down: () => page.keyboard.down(key),
-  up: () => page.keyboard.up(key),
-});
 
 // The full-screen button shows the court as large as the screen allows, its
 // shape kept and centred; leaving full screen brings the page back.
@@ -232,27 +111,13 @@ async function checkHiddenTab(session, page) {
 }
 
 async function checkNoScrolling(session) {
-  const page = await openGame(session, { width: 800, height: 400 });
+  const page = await openGame(session, { viewport: { width: 800, height: 400 } });
   await page.click('#game');
   for (const key of ['ArrowDown', 'Space', 'ArrowUp', 'PageDown']) await holdKey(page, key, 80);
   const scrolled = await page.evaluate(() => window.scrollY);
   if (scrolled !== 0) fail(`the arrows and space scrolled the page to ${scrolled}`);
   ok('with the game in focus, the arrows and space leave the page where it was');
   await page.close();
-}
-
-const courtLabel = (page) => page.$eval('#game', (canvas) => canvas.getAttribute('aria-label'));
-
-// A switch is locked while play is frozen (a quarter second after a switch or
-// a point), so a tap that found it locked is tapped again.
-async function handToComputer(page, key, side) {
-  const plays = `the computer plays the ${side} side`;
-  for (let tap = 1; tap <= 5; ++tap) {
-    await holdKey(page, key, 100);
-    await waitTicks(page, 45);  // past the switch's quarter-second freeze
-    if ((await courtLabel(page)).includes(plays)) return;
-  }
-  fail(`${key}: "${await courtLabel(page)}" after 5 taps`);
 }
 
 async function checkComputers(page) {
@@ -303,15 +168,15 @@ async function checkEscapeAndAgain(page) {
   await gameOverShows(page, 'Escape pressed again after "Play again"');
   ok('Escape pressed again ends the next game too');
   await playAgain(page);
-  await checkRunning(page, 'KeyD', 'orange', 'left player (D held when the game before ended)');
+  await checkRun(page, 'left', 1, 'left player (D held when the game before ended)');
 }
 
 async function checkTouch(session) {
-  const page = await openGame(session, { width: 1024, height: 700, hasTouch: true, isMobile: true });
+  const page = await openGame(session, { viewport: { width: 1024, height: 700, hasTouch: true, isMobile: true } });
   const button = await page.$('.touch.left button[data-key="4"]');
   const box = button && await button.boundingBox();
   if (!box) fail('no touch button for the left player running right');
-  await checkRunning(page, 'KeyD', 'orange', 'left player', {
+  await checkRun(page, 'left', 1, 'left player', {
     name: "a touch on the left player's run-right button",
     down: () => page.touchscreen.touchStart(box.x + box.width / 2, box.y + box.height / 2),
     up: () => page.touchscreen.touchEnd(),
@@ -338,14 +203,14 @@ const padHold = (page, name, press, release) => ({
 // The first pad plays the left player, the second the right, and the second
 // keeps its side when the first is unplugged.
 async function checkGamepads(session) {
-  const page = await openGame(session, { width: 1100, height: 700 }, installFakePads);
+  const page = await openGame(session, { viewport: { width: 1100, height: 700 }, prepare: installFakePads });
   await page.click('#game');
-  await checkRunning(page, 'KeyD', 'orange', 'left player', padHold(page, "the first gamepad's stick pushed right",
+  await checkRun(page, 'left', 1, 'left player', padHold(page, "the first gamepad's stick pushed right",
     () => { window.fakePads[0].axes[0] = 0.9; }, () => { window.fakePads[0].axes[0] = 0; }));
-  await checkRunning(page, 'ArrowRight', 'blue', 'right player', padHold(page, "the second gamepad's direction pad right",
+  await checkRun(page, 'right', 1, 'right player', padHold(page, "the second gamepad's direction pad right",
     () => { window.fakePads[1].buttons[15].pressed = true; }, () => { window.fakePads[1].buttons[15].pressed = false; }));
   await page.evaluate(() => { window.fakePads[0] = null; });
-  await checkRunning(page, 'ArrowRight', 'blue', 'right player, the first gamepad unplugged',
+  await checkRun(page, 'right', 1, 'right player, the first gamepad unplugged',
     padHold(page, "the second gamepad's stick pushed right",
       () => { window.fakePads[1].axes[0] = 0.9; }, () => { window.fakePads[1].axes[0] = 0; }));
   await page.close();
@@ -392,14 +257,14 @@ const HOSTILE_PADS = [
 
 async function checkHostilePads(session) {
   for (const { what, headers, prepare, confirm } of HOSTILE_PADS) {
-    const page = await openGame(session, { width: 1100, height: 700 }, prepare, headers);
+    const page = await openGame(session, { viewport: { width: 1100, height: 700 }, prepare, documentHeaders: headers });
     await confirm(page);
     const before = await ticksPainted(page);
     await waitTicks(page, 120, 20);
     const ticks = await ticksPainted(page) - before;
     if (ticks < 120) fail(`${what}: ${ticks} ticks in 20 s`);
     await page.click('#game');
-    await checkRunning(page, 'KeyD', 'orange', `left player (${what})`);
+    await checkRun(page, 'left', 1, `left player (${what})`);
     if (!await page.$eval('#status', (line) => line.hidden)) {
       fail(`${what}: the page says "${await page.$eval('#status', (line) => line.textContent)}"`);
     }
@@ -409,12 +274,12 @@ async function checkHostilePads(session) {
 }
 
 withBrowser(pageDir, async (session) => {
-  const page = await openGame(session, { width: 1100, height: 700 });
+  const page = await openGame(session, { viewport: { width: 1100, height: 700 } });
   await checkCourt(page);
   await checkFullScreen(page);
   await page.click('#game');
-  await checkRunning(page, 'KeyD', 'orange', 'left player');
-  await checkRunning(page, 'ArrowRight', 'blue', 'right player');
+  await checkRun(page, 'left', 1, 'left player');
+  await checkRun(page, 'right', 1, 'right player');
   await checkComputers(page);
   await checkKeyThree(page);
   await checkHiddenTab(session, page);

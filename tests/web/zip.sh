@@ -19,7 +19,8 @@ echo "ok: $zip ($(stat -c %s "$zip") bytes)"
 
 python3 -m zipfile -e "$zip" "$work/unpacked" || { echo "FAIL: $zip does not unpack"; exit 1; }
 for file in index.html page.js page.css volley.js volley.wasm volley.data volley-48.png \
-            volley-64.png volley-256.png LICENSE.txt comic-neue-licence.txt; do
+            volley-64.png volley-192.png volley-256.png volley-512.png volley.webmanifest \
+            service-worker.js LICENSE.txt comic-neue-licence.txt; do
     checks=$((checks + 1))
     if [ ! -f "$work/unpacked/$file" ]; then
         fail "the zip has no $file at its top (it holds: $(cd "$work/unpacked" && find . -type f | sort | tr '\n' ' '))"
@@ -34,5 +35,14 @@ for wanted in $(grep -oE '(href|src)="[^"]+"' "$work/unpacked/index.html" | sed 
     checks=$((checks + 1))
     [ -f "$work/unpacked/$wanted" ] || fail "index.html asks for $wanted, which the zip lacks"
 done
+# What the service worker keeps for playing offline is in the zip: a file it
+# lacks would fail the worker's install on the host.
+for kept in $(sed -n 's/^    "\([^"]*\)": "[0-9a-f]\{64\}",\{0,1\}$/\1/p' "$work/unpacked/service-worker.js"); do
+    checks=$((checks + 1))
+    [ -f "$work/unpacked/$kept" ] || fail "the service worker keeps $kept, which the zip lacks"
+done
+checks=$((checks + 1))
+[ "$(sed -n 's/^    "\([^"]*\)": "[0-9a-f]\{64\}",\{0,1\}$/\1/p' "$work/unpacked/service-worker.js" | wc -l)" -ge 10 ] ||
+    fail "the service worker lists under 10 files to keep"
 echo "$((checks - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

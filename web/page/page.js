@@ -29,7 +29,7 @@ const Module = {
   onRuntimeInitialized() {
     if (problemShown) return;
     statusLine.hidden = true;
-    newGame();
+    if (newGame()) keepForOffline();
   },
   onAbort() {
     showProblem('The game stopped: the browser console tells why.');
@@ -61,6 +61,8 @@ const Module = {
   },
 };
 globalThis.Module = Module;
+
+const SIDES = ['left', 'right'];
 
 let playing = false;
 let problemShown = false;
@@ -109,16 +111,19 @@ function releaseAll() {
   if (Module._browser_release_keys) Module._browser_release_keys();
 }
 
-// The court described in words: the score and who plays each side.
+// The court described in words: the score and who plays each side. A side
+// the computer plays shows only its CPU button.
 function describeCourt() {
   const score = `${Module._volley_score(0)} : ${Module._volley_score(1)}`;
-  const computers = ['left', 'right'].filter((side, i) => Module._volley_computer_plays(i) === 1);
+  const computers = SIDES.filter((side, i) => Module._volley_computer_plays(i) === 1);
   const description = `score ${score}` +
     computers.map((side) => `, the computer plays the ${side} side`).join('');
   if (description === shownDescription) return;
   shownScore = score;
   shownDescription = description;
   canvas.setAttribute('aria-label', `Volley court, ${description}`);
+  for (const side of SIDES) document.body.classList.toggle(`${side}-computer`, computers.includes(side));
+  liftFingersFromHiddenButtons();
 }
 
 function onAnimationFrame() {
@@ -147,19 +152,21 @@ function stopFrames() {
   frameRequest = 0;
 }
 
+// Returns whether the game started.
 function newGame() {
   releaseAll();
   shownScore = '';
   shownDescription = '';
   if (!Module._volley_new_game()) {
     showProblem('The game could not start: the browser console tells why.');
-    return;
+    return false;
   }
   gameOver.hidden = true;
   playing = true;
   describeCourt();
   canvas.focus();
   requestFrame();
+  return true;
 }
 
 function endGame() {
@@ -208,29 +215,69 @@ window.addEventListener('blur', releaseAll);
 
 // Touch buttons: each finger holds its button's key until it lifts.
 const touches = new Map();  // pointer id -> button
+
+function liftFinger(pointerId) {
+  const button = touches.get(pointerId);
+  touches.delete(pointerId);
+  if (![...touches.values()].includes(button)) button.classList.remove('held');
+  release(Number(button.dataset.key));
+}
+
+// A button that gave way to the computer lets go of the finger on it.
+function liftFingersFromHiddenButtons() {
+  for (const [pointerId, button] of touches) {
+    if (button.getClientRects().length === 0) liftFinger(pointerId);
+  }
+}
+
 for (const button of document.querySelectorAll('.touch button')) {
-  const code = Number(button.dataset.key);
   button.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     if (!playing || touches.has(event.pointerId)) return;
     button.setPointerCapture(event.pointerId);
     touches.set(event.pointerId, button);
     button.classList.add('held');
-    press(code);
+    press(Number(button.dataset.key));
   });
   const lift = (event) => {
-    if (touches.get(event.pointerId) !== button) return;
-    touches.delete(event.pointerId);
-    if (![...touches.values()].includes(button)) button.classList.remove('held');
-    release(code);
+    if (touches.get(event.pointerId) === button) liftFinger(event.pointerId);
   };
   button.addEventListener('pointerup', lift);
   button.addEventListener('pointercancel', lift);
   button.addEventListener('lostpointercapture', lift);
   button.addEventListener('contextmenu', (event) => event.preventDefault());
 }
+
+// The touch layout (page.css) on a touch screen: the court keeps its shape and
+// is as large as it can be with the buttons in a bar on each side of it, or
+// below it, whichever leaves it larger.
+const COURT_SHAPE = 1024 / 600;
+const NARROWEST_BAR = 64;  // a 44-pixel button and room around it
+const ROOM_BELOW = 120;    // a row of buttons and room around them
+const stage = document.getElementById('stage');
+
+function fitTouchLayout() {
+  if (!document.body.classList.contains('touch-layout')) return;
+  const width = stage.clientWidth;
+  const height = stage.clientHeight;
+  const beside = Math.min(height * COURT_SHAPE, width - 2 * NARROWEST_BAR);
+  const below = Math.min(width, (height - ROOM_BELOW) * COURT_SHAPE);
+  document.body.dataset.layout = beside >= below ? 'beside' : 'below';
+  stage.style.setProperty('--court-width', `${Math.floor(Math.max(beside, below))}px`);
+}
+
+function useTouchLayout() {
+  if (document.body.classList.contains('touch-layout')) return;
+  document.body.classList.add('touch-layout');
+  fitTouchLayout();
+}
+
+new ResizeObserver(fitTouchLayout).observe(stage);
+// A phone or tablet from the start; a computer whose screen takes touches, from
+// its first touch.
+if (matchMedia('(pointer: coarse)').matches) useTouchLayout();
 window.addEventListener('pointerdown', (event) => {
-  if (event.pointerType === 'touch') document.body.classList.add('touched');
+  if (event.pointerType === 'touch') useTouchLayout();
 }, { capture: true });
 
 // A hidden tab runs no ticks; back in view, play goes on where it was.
@@ -289,11 +336,28 @@ fetchGameFile('volley.data').then((data) => {
 }, (error) => showProblem(`The game could not load: ${error.message}.`));
 
 // Full screen, where the browser allows it; the browser's own key leaves it.
+// With a keyboard, the court alone; on a touch screen, the court and its
+// buttons, held sideways where the browser can hold it so.
 const fullScreenButton = document.getElementById('full-screen');
+const touchFullScreenButton = document.getElementById('touch-full-screen');
 if (document.fullscreenEnabled) {
   fullScreenButton.hidden = false;
   fullScreenButton.addEventListener('click', () => {
     document.getElementById('court').requestFullscreen().then(() => canvas.focus(), () => {});
+  });
+  touchFullScreenButton.hidden = false;
+  touchFullScreenButton.addEventListener('click', () => {
+    stage.requestFullscreen().then(() => screen.orientation.lock('landscape')).catch(() => {});
+  });
+}
+
+// Once a game has started, a service worker keeps the page's files, so that it
+// loads and plays with no network (service-worker.js). Browsers run one only
+// for a page from HTTPS or from this machine; elsewhere the page plays online.
+function keepForOffline() {
+  if (!window.isSecureContext || !navigator.serviceWorker) return;
+  navigator.serviceWorker.register('service-worker.js').catch((error) => {
+    console.warn(`The page cannot be kept for playing offline: ${error.message}`);
   });
 }
 })();
