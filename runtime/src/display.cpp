@@ -71,6 +71,7 @@ ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
 
 void al_flip_display() {
     if (!currentDisplay) return;
-    const ALLEGRO_BITMAP* frame = currentDisplay->backBuffer.get();
+    ALLEGRO_BITMAP* frame = currentDisplay->backBuffer.get();
+    runtime::settleAll(frame);
     runtime::platform::showFrame(frame->pixels.data(), frame->width, frame->height, frame->width * 4);
 }
