@@ -33,8 +33,9 @@ function readCommandLine(args) {
   for (let i = 0; i < args.length; ++i) {
     if (args[i] === '--throttle') {
       const rateText = args[++i];
+      if (rateText === undefined) refuse('--throttle needs a RATE');
       throttle = Number(rateText);
-      if (rateText === undefined || !(throttle >= 1 && throttle <= 100)) {
+      if (!/^[0-9.]+$/.test(rateText) || !(throttle >= 1 && throttle <= 100)) {
         refuse(`--throttle ${JSON.stringify(rateText)}: a rate from 1 to 100`, false);
       }
     } else if (args[i].startsWith('-')) {
