@@ -7,6 +7,32 @@
 #include "state.h"
 
 namespace runtime {
+namespace {
+
+uint64_t newVersion() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+}  // namespace
+
+void settle(ALLEGRO_BITMAP* bitmap, int left, int top, int right, int bottom) {
+    if (bitmap->settled) bitmap->settled->pay(left, top, right, bottom);
+}
+
+void settleAll(ALLEGRO_BITMAP* bitmap) { settle(bitmap, 0, 0, bitmap->width, bitmap->height); }
+
+void markDrawn(ALLEGRO_BITMAP* bitmap, int left, int top, int right, int bottom) {
+    bitmap->version = newVersion();
+    if (bitmap->settled) bitmap->settled->forget(left, top, right, bottom);
+}
+
+void markAllDrawn(ALLEGRO_BITMAP* bitmap) {
+    bitmap->version = newVersion();
+    if (bitmap->settled) bitmap->settled->forgetAll();
+}
+
+void markLaidOver(ALLEGRO_BITMAP* bitmap) { bitmap->version = newVersion(); }
 
 ALLEGRO_BITMAP* newBitmap(int width, int height) {
     if (width <= 0 || height <= 0) return nullptr;
@@ -22,6 +48,7 @@ ALLEGRO_BITMAP* newBitmap(int width, int height) {
     }
     bitmap->width = width;
     bitmap->height = height;
+    bitmap->version = newVersion();
     return bitmap;
 }
 
@@ -32,7 +59,10 @@ ALLEGRO_BITMAP* al_create_bitmap(int width, int height) { return runtime::newBit
 ALLEGRO_BITMAP* al_clone_bitmap(ALLEGRO_BITMAP* bitmap) {
     if (!bitmap) return nullptr;
     ALLEGRO_BITMAP* copy = runtime::newBitmap(bitmap->width, bitmap->height);
-    if (copy) copy->pixels = bitmap->pixels;
+    if (!copy) return nullptr;
+    runtime::settleAll(bitmap);
+    copy->pixels = bitmap->pixels;
+    runtime::markAllDrawn(copy);
     return copy;
 }
 
@@ -48,12 +78,18 @@ int al_get_bitmap_height(ALLEGRO_BITMAP* bitmap) { return bitmap->height; }
 
 // The pixels are handed out as they lie, so only the formats of their layout
 // can be had: R, G, B, A bytes, as a little-endian word or as bytes.
-ALLEGRO_LOCKED_REGION* al_lock_bitmap(ALLEGRO_BITMAP* bitmap, int format, int) {
+ALLEGRO_LOCKED_REGION* al_lock_bitmap(ALLEGRO_BITMAP* bitmap, int format, int flags) {
     if (!bitmap || bitmap->locked) return nullptr;
     if (format != ALLEGRO_PIXEL_FORMAT_ANY && format != ALLEGRO_PIXEL_FORMAT_ABGR_8888 &&
         format != ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE) {
         return nullptr;
     }
+    // What is written through the region is written from now on: the bitmap
+    // is marked now and again when the lock is let go. A lock for reading
+    // only writes nothing.
+    runtime::settleAll(bitmap);
+    bitmap->lockedForWriting = !(flags & ALLEGRO_LOCK_READONLY);
+    if (bitmap->lockedForWriting) runtime::markAllDrawn(bitmap);
     bitmap->locked = true;
     bitmap->region.data = bitmap->pixels.data();
     bitmap->region.format = ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE;
@@ -63,7 +99,9 @@ ALLEGRO_LOCKED_REGION* al_lock_bitmap(ALLEGRO_BITMAP* bitmap, int format, int) {
 }
 
 void al_unlock_bitmap(ALLEGRO_BITMAP* bitmap) {
-    if (bitmap) bitmap->locked = false;
+    if (!bitmap || !bitmap->locked) return;
+    bitmap->locked = false;
+    if (bitmap->lockedForWriting) runtime::markAllDrawn(bitmap);
 }
 
 // Outside the bitmap a pixel reads as transparent black.
@@ -71,13 +109,16 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
     if (!bitmap || x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height) {
         return {0.0f, 0.0f, 0.0f, 0.0f};
     }
+    runtime::settle(bitmap, x, y, x + 1, y + 1);
     return runtime::colourOfPixel(bitmap->row(y) + x * 4);
 }
 
 void al_put_pixel(int x, int y, ALLEGRO_COLOR colour) {
     ALLEGRO_BITMAP* target = runtime::state().target;
     if (!target || x < 0 || y < 0 || x >= target->width || y >= target->height) return;
+    runtime::settle(target, x, y, x + 1, y + 1);
     runtime::storeColour(target->row(y) + x * 4, colour);
+    runtime::markDrawn(target, x, y, x + 1, y + 1);
 }
 
 void al_clear_to_color(ALLEGRO_COLOR colour) {
@@ -93,4 +134,5 @@ void al_clear_to_color(ALLEGRO_COLOR colour) {
         p[2] = pixel[2];
         p[3] = pixel[3];
     }
+    runtime::markAllDrawn(target);
 }

@@ -71,6 +71,8 @@ ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
 
 void al_flip_display() {
     if (!currentDisplay) return;
+    // A screen shows no translucency (platform.h): the alpha bytes a laying
+    // still owes the frame (SettledSpans) need not be written for it.
     const ALLEGRO_BITMAP* frame = currentDisplay->backBuffer.get();
     runtime::platform::showFrame(frame->pixels.data(), frame->width, frame->height, frame->width * 4);
 }

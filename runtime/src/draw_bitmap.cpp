@@ -1,12 +1,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "bitmap.h"
 #include "raster.h"
 #include "blend.h"
 #include "fault.h"
+#include "opaque_laying.h"
+#include "row_reach.h"
 
 namespace runtime {
 
@@ -36,80 +39,33 @@ void copyRows(ALLEGRO_BITMAP* source, ALLEGRO_BITMAP* target, int left, int top,
 void blendRows(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target,
                int left, int top, int fromX, int fromY, int width, int height) {
     const Blender blender = state().blender;
+    const BlendRule rule(blender, tint);
+    const bool leaveClear = clearTexelsLeavePixels(blender, tint);
+    const Four tintFour = everyLane(tint);
     for (int row = 0; row < height; ++row) {
         const uint8_t* from = source->row(fromY + row) + fromX * 4;
         uint8_t* to = target->row(top + row) + left * 4;
-        for (int x = 0; x < width; ++x, from += 4, to += 4) {
-            blendPixel(to, multiply(colourOfPixel(from), tint), blender);
+        RowReach reach;
+        int x = 0;
+        for (; x + vectors::kPixels <= width; x += vectors::kPixels) {
+            const vectors::Uints texels = vectors::loadFour(from + x * 4);
+            if (leaveClear && !vectors::anyLane(texels & kAlphaBits)) continue;
+            vectors::storeFour(to + x * 4, blendFour(tinted(texels, tintFour), vectors::loadFour(to + x * 4), rule));
+            reach.add(left + x);
+            reach.add(left + x + vectors::kPixels - 1);
         }
+        for (; x < width; ++x) {
+            if (leaveClear && from[x * 4 + 3] == 0) continue;
+            blendTexel(to + x * 4, from + x * 4, tintFour, rule);
+            reach.add(left + x);
+        }
+        reach.mark(target, top + row);
     }
 }
 
-// Opaque texels under a grey tint (the court, each tick) mix the same way
-// wherever they lie: what each pair of source and destination bytes gives is
-// worked out once, by the same blend, and looked up. The table is kept while
-// the tint and the blender stay the same, as they do from tick to tick.
-struct OpaqueMixTable {
-    uint8_t colour[256][256];  // [source byte][destination byte]
-    uint8_t alpha[256];        // [destination alpha]
-    ALLEGRO_COLOR tint{-1.0f, -1.0f, -1.0f, -1.0f};
-    Blender blender{-1, -1, -1, -1, -1, -1};
-
-    bool madeFor(const ALLEGRO_COLOR& t, const Blender& b) const {
-        return t.r == tint.r && t.g == tint.g && t.b == tint.b && t.a == tint.a && b.op == blender.op &&
-               b.source == blender.source && b.destination == blender.destination &&
-               b.alphaOp == blender.alphaOp && b.alphaSource == blender.alphaSource &&
-               b.alphaDestination == blender.alphaDestination;
-    }
-
-    void fill(const ALLEGRO_COLOR& t, const Blender& b) {
-        if (madeFor(t, b)) return;
-        for (int s = 0; s < 256; ++s) {
-            for (int d = 0; d < 256; ++d) {
-                uint8_t texel[4] = {uint8_t(s), uint8_t(s), uint8_t(s), 255};
-                uint8_t pixel[4] = {uint8_t(d), uint8_t(d), uint8_t(d), uint8_t(d)};
-                blendPixel(pixel, multiply(colourOfPixel(texel), t), b);
-                colour[s][d] = pixel[0];
-                if (s == 255) alpha[d] = pixel[3];
-            }
-        }
-        tint = t;
-        blender = b;
-    }
-};
-
-const int kTableWorthPixels = 1 << 16;  // filling the table costs about as many blends
+const int kSettlingWorthPixels = 1 << 16;  // a mix for a new tint costs about as many blends
 
 bool isGreyTint(const ALLEGRO_COLOR& tint) { return tint.r == tint.g && tint.g == tint.b; }
-
-void mixOpaqueRow(const OpaqueMixTable& table, const uint8_t* __restrict from,
-                  uint8_t* __restrict to, int width, const ALLEGRO_COLOR& tint, const Blender& blender) {
-    const uint8_t(*const colour)[256] = table.colour;
-    const uint8_t* const alpha = table.alpha;
-    for (int x = 0; x < width; ++x, from += 4, to += 4) {
-        if (from[3] == 255) {
-            const uint8_t r = colour[from[0]][to[0]], g = colour[from[1]][to[1]],
-                          b = colour[from[2]][to[2]], a = alpha[to[3]];
-            to[0] = r;
-            to[1] = g;
-            to[2] = b;
-            to[3] = a;
-        } else {
-            blendPixel(to, multiply(colourOfPixel(from), tint), blender);
-        }
-    }
-}
-
-void blendRowsByTable(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target,
-                      int left, int top, int fromX, int fromY, int width, int height) {
-    static OpaqueMixTable table;
-    const Blender blender = state().blender;
-    table.fill(tint, blender);
-    for (int row = 0; row < height; ++row) {
-        mixOpaqueRow(table, source->row(fromY + row) + fromX * 4, target->row(top + row) + left * 4,
-                     width, tint, blender);
-    }
-}
 
 }  // namespace
 
@@ -131,11 +87,17 @@ void drawTranslated(ALLEGRO_BITMAP* bitmap, const ALLEGRO_COLOR& tint, float dx,
     }
     if (left + width > target->width) width = target->width - left;
     if (top + height > target->height) height = target->height - top;
-    if (width <= 0 || height <= 0) return;
-    if (isPlainCopy(state().blender, tint)) {
+    if (width <= 0 || height <= 0 || drawsNothing(state().blender, tint)) return;
+    settle(bitmap, fromX, fromY, fromX + width, fromY + height);
+    const bool copy = isPlainCopy(state().blender, tint);
+    if (!copy && width * height >= kSettlingWorthPixels && isGreyTint(tint)) {
+        layUnderGreyTint(bitmap, tint, target, left, top, fromX, fromY, width, height);
+        return;
+    }
+    settle(target, left, top, left + width, top + height);
+    if (copy) {
         copyRows(bitmap, target, left, top, fromX, fromY, width, height);
-    } else if (width * height >= kTableWorthPixels && isGreyTint(tint)) {
-        blendRowsByTable(bitmap, tint, target, left, top, fromX, fromY, width, height);
+        markDrawn(target, left, top, left + width, top + height);
     } else {
         blendRows(bitmap, tint, target, left, top, fromX, fromY, width, height);
     }
@@ -151,46 +113,6 @@ void al_draw_bitmap(ALLEGRO_BITMAP* bitmap, float dx, float dy, int) {
 void al_draw_tinted_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float dx, float dy, int) {
     if (runtime::leaveOut(runtime::DrawKind::Bitmap, bitmap, tint)) return;
     runtime::drawTranslated(bitmap, tint, dx, dy);
-}
-
-// Each target pixel whose centre falls inside the turned bitmap takes the
-// texel under that centre, the nearest one.
-void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float cx, float cy,
-                                   float dx, float dy, float angle, int) {
-    ALLEGRO_BITMAP* target = runtime::state().target;
-    if (!bitmap || !target || bitmap == target) return;
-    if (runtime::leaveOut(runtime::DrawKind::RotatedBitmap, bitmap, tint)) return;
-    const float c = std::cos(angle), s = std::sin(angle);
-    const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
-    // The corners on the target, to bound the pixels to visit.
-    const float cornersX[4] = {0.0f, w, w, 0.0f}, cornersY[4] = {0.0f, 0.0f, h, h};
-    float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
-    for (int i = 0; i < 4; ++i) {
-        const float x = cornersX[i] - cx, y = cornersY[i] - cy;
-        const float tx = x * c - y * s + dx, ty = x * s + y * c + dy;
-        minX = std::fmin(minX, tx);
-        maxX = std::fmax(maxX, tx);
-        minY = std::fmin(minY, ty);
-        maxY = std::fmax(maxY, ty);
-    }
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX)));
-    const int x1 = std::min(target->width - 1, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY)));
-    const int y1 = std::min(target->height - 1, static_cast<int>(std::ceil(maxY)));
-    const runtime::Blender blender = runtime::state().blender;
-    for (int y = y0; y <= y1; ++y) {
-        const float py = y + 0.5f - dy;
-        uint8_t* row = target->row(y);
-        for (int x = x0; x <= x1; ++x) {
-            const float px = x + 0.5f - dx;
-            // The inverse turn takes the target point back onto the bitmap.
-            const float u = px * c + py * s + cx, v = -px * s + py * c + cy;
-            if (!(u >= 0.0f && u < w && v >= 0.0f && v < h)) continue;
-            const uint8_t* texel = bitmap->row(static_cast<int>(v)) + static_cast<int>(u) * 4;
-            runtime::blendPixel(row + x * 4, runtime::multiply(runtime::colourOfPixel(texel), tint),
-                                blender);
-        }
-    }
 }
 
 namespace {
@@ -221,7 +143,12 @@ void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw,
     const int y1 = std::min(target->height, runtime::firstCoveredPixel(dy + dh));
     const runtime::Blender blender = runtime::state().blender;
     const bool copy = runtime::isPlainCopy(blender, runtime::kWhite);
+    const bool leaveClear = runtime::clearTexelsLeavePixels(blender, runtime::kWhite);
+    const runtime::BlendRule rule(blender, runtime::kWhite);
+    const runtime::Four white = runtime::everyLane(runtime::kWhite);
     if (x0 >= x1) return;
+    runtime::settleAll(bitmap);
+    runtime::settle(target, x0, y0, x1, y1);
     std::vector<int> columns(static_cast<size_t>(x1 - x0));
     for (int x = x0; x < x1; ++x) columns[x - x0] = texelUnder(x, dx, dw, sx, sw);
     for (int y = y0; y < y1; ++y) {
@@ -234,9 +161,10 @@ void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw,
             if (u < 0 || u >= bitmap->width) continue;
             if (copy) {
                 std::memcpy(to + x * 4, from + u * 4, 4);
-            } else {
-                runtime::blendPixel(to + x * 4, runtime::colourOfPixel(from + u * 4), blender);
+            } else if (!(leaveClear && from[u * 4 + 3] == 0)) {
+                runtime::blendTexel(to + x * 4, from + u * 4, white, rule);
             }
         }
     }
+    runtime::markDrawn(target, x0, y0, x1, y1);
 }

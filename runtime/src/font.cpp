@@ -98,6 +98,7 @@ const Glyph& ALLEGRO_FONT::glyph(int codepoint) {
         pixel[3] = alpha;
         pixel += 4;
     }
+    runtime::markAllDrawn(made.image.get());
     made.left = x0;
     made.top = y0;
     return made;

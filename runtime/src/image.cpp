@@ -19,6 +19,7 @@ void premultiplyUnlessAsked(ALLEGRO_BITMAP* bitmap, int flags) {
         uint8_t* p = &bitmap->pixels[i];
         for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(p[c] * p[3] / 255);
     }
+    runtime::markAllDrawn(bitmap);
 }
 
 ALLEGRO_BITMAP* decode(const uint8_t* bytes, size_t size, const char* extension, int flags) {
@@ -53,6 +54,7 @@ ALLEGRO_BITMAP* al_load_bitmap_flags_f(ALLEGRO_FILE* file, const char* ident, in
 
 bool al_save_bitmap(const char* filename, ALLEGRO_BITMAP* bitmap) {
     if (!filename || !bitmap) return false;
+    runtime::settleAll(bitmap);
     char extension[8];
     runtime::lowerExtension(filename, extension);
     if (std::strcmp(extension, ".tga") == 0) return runtime::writeTga(filename, bitmap);

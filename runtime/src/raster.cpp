@@ -12,8 +12,12 @@ namespace {
 
 int firstCentreAtOrAfter(float edge) { return static_cast<int>(std::ceil(edge - 0.5f)); }
 
-void fillSpan(uint8_t* row, int from, int to, const ALLEGRO_COLOR& colour, const Blender& blender) {
-    for (int x = from; x < to; ++x) blendPixel(row + x * 4, colour, blender);
+void fillSpan(uint8_t* row, int from, int to, const Four& colour, const BlendRule& rule) {
+    int x = from;
+    for (; x + vectors::kPixels <= to; x += vectors::kPixels) {
+        vectors::storeFour(row + x * 4, blendFour(colour, vectors::loadFour(row + x * 4), rule));
+    }
+    for (; x < to; ++x) storeWord(row + x * 4, blendFour(colour, vectors::Uints{} + wordOf(row + x * 4), rule)[0]);
 }
 
 }  // namespace
@@ -28,7 +32,9 @@ void fillPolygon(const float* points, int count, const ALLEGRO_COLOR& colour) {
     }
     const int firstRow = std::max(0, firstCentreAtOrAfter(top));
     const int endRow = std::min(target->height, firstCentreAtOrAfter(bottom));
-    const Blender blender = state().blender;
+    settle(target, 0, firstRow, target->width, endRow);
+    const BlendRule rule(state().blender, colour);
+    const Four fill = everyLane(colour);
     std::vector<float> crossings;
     for (int y = firstRow; y < endRow; ++y) {
         const float centre = y + 0.5f;
@@ -46,7 +52,8 @@ void fillPolygon(const float* points, int count, const ALLEGRO_COLOR& colour) {
         for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
             const int from = std::max(0, firstCentreAtOrAfter(crossings[i]));
             const int to = std::min(target->width, firstCentreAtOrAfter(crossings[i + 1]));
-            fillSpan(row, from, to, colour, blender);
+            fillSpan(row, from, to, fill, rule);
+            markDrawn(target, from, y, to, y + 1);
         }
     }
 }

@@ -112,6 +112,7 @@ ALLEGRO_BITMAP* decodeTga(const uint8_t* bytes, size_t size) {
     }
     if (!(h.descriptor & kTopOrigin)) flipRows(bitmap.get());
     if (h.descriptor & kRightOrigin) mirrorRows(bitmap.get());
+    markAllDrawn(bitmap.get());
     return bitmap.release();
 }
 

@@ -125,6 +125,10 @@ tools/bench/window_memory.sh|abc|1|SECONDS 'abc': a whole number
 tools/bench/window_memory.sh|1 2|2|extra argument 2
 node tools/bench/web_bench.js|build/web abc|1|SECONDS "abc": a whole number
 node tools/bench/web_bench.js|a b c|2|extra argument c
+node tools/bench/web_bench.js|--throttle abc|1|--throttle "abc": a rate from 1 to 100
+node tools/bench/web_bench.js|--throttle 0.5|1|--throttle "0.5": a rate from 1 to 100
+node tools/bench/web_bench.js|--throttle|2|--throttle needs a RATE
+node tools/bench/web_bench.js|--bogus|2|unknown option --bogus
 node web/serve.js|build/web/page 8000 extra|2|not also extra
 node web/serve.js|build/web/page --bogus|2|unknown option --bogus
 node web/serve.js||2|no PAGE_DIR

@@ -19,7 +19,8 @@ void readKeys(bool (&down)[ALLEGRO_KEY_MAX]);
 // Makes ready to show frames of width x height; false when it cannot.
 bool openScreen(int width, int height);
 void setScreenTitle(const char* title);
-// Shows a frame of RGBA bytes, width x height, rows `pitch` bytes apart.
+// Shows a frame of RGBA bytes, width x height, rows `pitch` bytes apart, as
+// opaque: its alpha bytes are not looked at, and may be stale.
 void showFrame(const uint8_t* pixels, int width, int height, int pitch);
 // Fills the screen, or goes back to a window; false when it cannot.
 bool setFullScreen(bool on);

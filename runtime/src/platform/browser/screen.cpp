@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "vectors.h"
 
 // In a web page the screen is the page's canvas, and the keys held are those
 // the page reports. The page's script provides Module.showFrame, which puts
@@ -33,14 +34,23 @@ bool openScreen(int, int) { return true; }
 
 void setScreenTitle(const char* title) { setPageTitle(title); }
 
+// Each row copied with its alpha bytes made opaque, sixteen bytes at a time.
 void showFrame(const uint8_t* pixels, int width, int height, int pitch) {
     const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
     opaqueFrame.resize(rowBytes * static_cast<size_t>(height));
+    const vectors::Bytes opaque = vectors::alphaLanes();
     for (int y = 0; y < height; ++y) {
-        std::memcpy(opaqueFrame.data() + y * rowBytes, pixels + static_cast<size_t>(y) * pitch,
-                    rowBytes);
+        const uint8_t* from = pixels + static_cast<size_t>(y) * pitch;
+        uint8_t* to = opaqueFrame.data() + y * rowBytes;
+        size_t i = 0;
+        for (; i + vectors::kBytes <= rowBytes; i += vectors::kBytes) {
+            vectors::store(to + i, vectors::load(from + i) | opaque);
+        }
+        for (; i < rowBytes; i += kBytesPerPixel) {
+            std::memcpy(to + i, from + i, kBytesPerPixel);
+            to[i + kAlphaByte] = kOpaque;
+        }
     }
-    for (size_t i = kAlphaByte; i < opaqueFrame.size(); i += kBytesPerPixel) opaqueFrame[i] = kOpaque;
     putFrameOnPage(opaqueFrame.data(), width, height);
 }
 
