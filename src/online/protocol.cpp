@@ -128,7 +128,8 @@ bool readRefused(Reader& reader, Refused& refused) {
     if (reason == 0 || reason > kLastRefusalReason) return false;
     refused.reason = static_cast<RefusalReason>(reason);
     refused.text = reader.bytes(reader.u8());
-    return true;
+    // A sentence for a person holds no NUL byte: it may be shown as a C string.
+    return refused.text.size == 0 || std::memchr(refused.text.data, 0, refused.text.size) == nullptr;
 }
 
 bool readFromPlayer(Reader& reader, Message& message) {

@@ -38,7 +38,7 @@ enum class MessageType : std::uint8_t {
     Resync = 68,      // {u32 tick, u16 length, state bytes}
     Partner = 69,     // {u8 0 gone, 1 back}
     Pong = 70,        // {u32 nonce}
-    Refused = 71,     // {u8 reason, u8 length, UTF-8 sentence}
+    Refused = 71,     // {u8 reason, u8 length, UTF-8 sentence without NUL}
 };
 
 // One tick's input of one side, one byte. The side's computer switch is its
@@ -133,7 +133,7 @@ inline constexpr std::size_t kMaxRefusalText = 255;
 
 struct Refused {
     RefusalReason reason = RefusalReason::Malformed;
-    ByteView text;  // UTF-8, for a person
+    ByteView text;  // UTF-8 with no NUL byte, for a person
 };
 
 // A decoded message; the fields of its type are the ones set.
