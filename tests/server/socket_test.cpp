@@ -13,6 +13,7 @@
 #include "client_link.h"
 #include "input_chain_world.h"
 #include "online/protocol.h"
+#include "relay_process.h"
 #include "scripted_player.h"
 #include "server.h"
 
@@ -101,6 +102,19 @@ protected:
     FastSocketTest() : SocketTest(8.0) {}
 };
 
+// Players four times faster than real time, each behind its own relay whose
+// delays are divided by four: in ticks, a 100 ms round trip on average
+// (0 to 50 ms each way through each relay) with a burst held 300 ms now
+// and then.
+class RelayedSocketTest : public SocketTest {
+protected:
+    RelayedSocketTest() : SocketTest(4.0) {}
+    static std::vector<std::string> relayArguments(int seed) {
+        return {"--delay-min", "0", "--delay-max", "50", "--burst-every", "3", "--burst", "300",
+                "--speed", "4", "--seed", std::to_string(seed)};
+    }
+};
+
 // A WebSocket that sends what it is told and waits to be closed.
 struct Probe {
     Probe(LinkLoop& loop, std::uint16_t port) : link(loop) { link.connect("127.0.0.1", port); }
@@ -129,6 +143,25 @@ TEST_F(FastSocketTest, TwoPlayersPlayAQuickMatchAndAgreeWithTheReferee) {
     // Time in the server was measured for every message sent.
     EXPECT_GT(server.dwellTimes().count, 0u);
     EXPECT_LE(server.dwellTimes().count, server.counters().messagesOut);
+}
+
+TEST_F(RelayedSocketTest, PlayersBehindDelayingRelaysAgreeWithTheReferee) {
+    ASSERT_TRUE(started);
+    RelayProcess leftRelay(server.port(), relayArguments(1)), rightRelay(server.port(), relayArguments(2));
+    ASSERT_NE(leftRelay.port(), 0) << "the relay did not start";
+    ASSERT_NE(rightRelay.port(), 0) << "the relay did not start";
+    ScriptedPlayer left(loop, leftRelay.port(), 21), right(loop, rightRelay.port(), 22);
+    left.openRoom();
+    ASSERT_TRUE(pollUntil([&] { left.step(0); return left.code[0] != 0; }));
+    right.join(left.code);
+    ASSERT_TRUE(pollUntil([&] { right.step(0); left.step(0); return left.started && right.started; }));
+    const std::uint32_t ticks = 3600;  // 30 seconds of game time, 7.5 of wall time
+    ASSERT_TRUE(playTo(left, right, ticks)) << left.world.tick << " " << right.world.tick;
+    ASSERT_FALSE(left.refused || right.refused) << static_cast<int>(left.refusal) << static_cast<int>(right.refusal);
+    EXPECT_EQ(left.world.checksum(), right.world.checksum());
+    ASSERT_TRUE(pollUntil([&] { return server.counters().checksumsCompared == 2 * ticks / 120; }));
+    EXPECT_EQ(server.counters().resyncs, 0u);
+    EXPECT_EQ(server.counters().playersGone, 0u);
 }
 
 TEST_F(FastSocketTest, APlayerWhoDropsIsPlayedAwayAndComesBack) {
