@@ -1,6 +1,6 @@
 #pragma once
 
-// A player of the protocol with no game: it holds keys from a seeded random
+// A player of the protocol with no game, for the tests and the benchmark: it holds keys from a seeded random
 // source, sends its inputs every two ticks from its last acknowledged one,
 // keeps its partner's confirmed inputs, and plays both sides' confirmed ticks
 // into an InputChainWorld, whose checksum it sends as a game would. It never
