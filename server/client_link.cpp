@@ -10,6 +10,7 @@ namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+using Socket = net::basic_stream_socket<tcp, net::io_context::executor_type>;
 
 struct LinkLoop::Impl {
     net::io_context context{1};
@@ -30,18 +31,18 @@ void LinkLoop::runFor(double seconds) {
 }
 
 struct ClientLink::Impl : std::enable_shared_from_this<ClientLink::Impl> {
-    explicit Impl(net::io_context& context) : ws(context) {}
+    explicit Impl(net::io_context& context) : ws(Socket(context)) {}
 
     void connect(const std::string& host, std::uint16_t port) {
         beast::error_code error;
         const auto address = net::ip::make_address(host, error);
         if (error) return fail("not an IP address: " + host);
         hostField = host + ":" + std::to_string(port);
-        beast::get_lowest_layer(ws).async_connect(
+        ws.next_layer().async_connect(
             tcp::endpoint(address, port), [self = shared_from_this()](beast::error_code error) {
                 if (error) return self->fail(error.message());
                 beast::error_code ignored;
-                beast::get_lowest_layer(self->ws).socket().set_option(tcp::no_delay(true), ignored);
+                self->ws.next_layer().set_option(tcp::no_delay(true), ignored);
                 self->ws.binary(true);
                 self->ws.async_handshake(self->hostField, "/", [self](beast::error_code error) {
                     if (error) return self->fail(error.message());
@@ -62,7 +63,13 @@ struct ClientLink::Impl : std::enable_shared_from_this<ClientLink::Impl> {
             }
             const auto bytes = self->incoming.cdata();
             const auto* first = static_cast<const std::uint8_t*>(bytes.data());
-            self->received.emplace_back(first, first + bytes.size());
+            std::vector<std::uint8_t> message;
+            if (!self->spare.empty()) {
+                message = std::move(self->spare.back());
+                self->spare.pop_back();
+            }
+            message.assign(first, first + bytes.size());
+            self->received.push_back(std::move(message));
             self->incoming.consume(self->incoming.size());
             self->read();
         });
@@ -92,15 +99,16 @@ struct ClientLink::Impl : std::enable_shared_from_this<ClientLink::Impl> {
         state = State::Closed;
         reason = why;
         beast::error_code ignored;
-        beast::get_lowest_layer(ws).socket().close(ignored);
+        ws.next_layer().close(ignored);
     }
 
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<Socket> ws;
     std::string hostField;
     State state = State::Connecting;
     std::string reason;
     beast::flat_buffer incoming;
     std::deque<std::vector<std::uint8_t>> received;
+    std::vector<std::vector<std::uint8_t>> spare;  // storage of messages taken, used again
     std::deque<std::vector<std::uint8_t>> outgoing;
     bool writing = false;
     bool closing = false;
@@ -125,7 +133,8 @@ void ClientLink::send(const std::vector<std::uint8_t>& message) {
 
 bool ClientLink::receive(std::vector<std::uint8_t>& message) {
     if (impl->received.empty()) return false;
-    message = std::move(impl->received.front());
+    std::swap(message, impl->received.front());
+    impl->spare.push_back(std::move(impl->received.front()));
     impl->received.pop_front();
     return true;
 }

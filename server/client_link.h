@@ -42,7 +42,8 @@ public:
 
     // Queues one binary message; sent in order once open.
     void send(const std::vector<std::uint8_t>& message);
-    // The next message received, in order; false when none is waiting.
+    // The next message received, in order, in place of `message` (whose
+    // storage is kept for a later one); false when none is waiting.
     bool receive(std::vector<std::uint8_t>& message);
     // Closes it (after the queued messages are written).
     void close();

@@ -25,7 +25,6 @@ void ScriptedPlayer::quickMatch() {
 }
 
 bool ScriptedPlayer::step(std::uint32_t lastTick) {
-    std::vector<std::uint8_t> received;
     while (link.receive(received)) {
         online::Message message;
         if (online::decode(received.data(), received.size(), online::Direction::FromServer, message)) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// A player of the protocol with no game, for the tests and the benchmark: it holds keys from a seeded random
-// source, sends its inputs every two ticks from its last acknowledged one,
-// keeps its partner's confirmed inputs, and plays both sides' confirmed ticks
-// into an InputChainWorld, whose checksum it sends as a game would. It never
-// runs more than 30 ticks past its partner's confirmed ones.
+// A player of the protocol with no game, for the tests and the benchmark: it
+// holds keys from a seeded random source, sends its inputs every two ticks
+// from its last acknowledged one, keeps its partner's confirmed inputs, and
+// plays both sides' confirmed ticks into an InputChainWorld, whose checksum
+// it sends as a game would. It never runs more than 30 ticks past its
+// partner's confirmed ones.
 #include <cstdint>
 #include <random>
 #include <string>
@@ -53,5 +54,6 @@ private:
 
     std::mt19937 random;
     std::uint8_t holding = 0;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;     // the message being sent
+    std::vector<std::uint8_t> received;  // the message being read
 };

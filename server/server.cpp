@@ -22,6 +22,15 @@ using tcp = net::ip::tcp;
 
 namespace {
 
+// Sockets bound to the io_context's own executor type rather than a
+// polymorphic one: every handler of every message goes through it.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
+// HTTP requests with a timeout; a player's WebSocket on the bare socket
+// (the hall decides when a player has been silent too long).
+using HttpStream = beast::basic_stream<tcp, Executor>;
+
 // A request is its first line and headers: nothing the page asks for has a body.
 constexpr std::uint32_t kLongestRequestHeader = 8192;
 constexpr auto kHttpQuiet = std::chrono::seconds(30);
@@ -37,7 +46,7 @@ constexpr std::size_t kDwellSlots = 100000;
 // writes the hall's to it in order, one write at a time.
 class PlayerConnection : public std::enable_shared_from_this<PlayerConnection> {
 public:
-    PlayerConnection(Server::Impl& server, ConnectionId id, tcp::socket&& socket)
+    PlayerConnection(Server::Impl& server, ConnectionId id, Socket&& socket)
         : server(server), id(id), ws(std::move(socket)) {}
 
     void accept(http::request<http::empty_body> request);
@@ -57,7 +66,7 @@ private:
 
     Server::Impl& server;
     ConnectionId id;
-    websocket::stream<beast::tcp_stream> ws;
+    websocket::stream<Socket> ws;
     beast::flat_buffer incoming;
     std::deque<Outgoing> outgoing;
     std::vector<Outgoing> spare;  // written messages' storage, used again
@@ -70,7 +79,7 @@ private:
 // become a WebSocket.
 class PageConnection : public std::enable_shared_from_this<PageConnection> {
 public:
-    PageConnection(Server::Impl& server, tcp::socket&& socket) : server(server), stream(std::move(socket)) {}
+    PageConnection(Server::Impl& server, Socket&& socket) : server(server), stream(std::move(socket)) {}
     void read();
 
 private:
@@ -80,7 +89,7 @@ private:
     void sendResponse(std::shared_ptr<Response> response);
 
     Server::Impl& server;
-    beast::tcp_stream stream;
+    HttpStream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::empty_body>> parser;
 };
@@ -108,7 +117,7 @@ struct Server::Impl : Outbox {
     }
 
     void accept() {
-        acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        acceptor.async_accept([this](beast::error_code error, Socket socket) {
             if (!acceptor.is_open()) return;
             if (!error) {
                 beast::error_code ignored;
@@ -138,7 +147,7 @@ struct Server::Impl : Outbox {
     Counters counters;
     Hall hall;
     net::io_context context{1};
-    tcp::acceptor acceptor;
+    Acceptor acceptor;
     net::steady_timer sweeper;
     std::optional<net::signal_set> signals;  // only for a server that is the program
     struct Repeater {
@@ -175,7 +184,6 @@ void PlayerConnection::accept(http::request<http::empty_body> request) {
     ws.binary(true);
     ws.read_message_max(kLongestFrameRead);
     ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    beast::get_lowest_layer(ws).expires_never();
     ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
         if (error) return self->finish(error);
         self->read();
@@ -252,8 +260,8 @@ void PlayerConnection::end() {
     ended = true;
     closing = true;
     beast::error_code ignored;
-    beast::get_lowest_layer(ws).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws).socket().close(ignored);
+    ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+    ws.next_layer().close(ignored);
     server.hall.closed(id, server.now());
     server.players.erase(id);  // may be the last owner: nothing after this
 }
@@ -384,7 +392,7 @@ bool Server::start(std::string& problem) {
         return false;
     }
     const tcp::endpoint endpoint(address, impl->options.port);
-    tcp::acceptor& acceptor = impl->acceptor;
+    Acceptor& acceptor = impl->acceptor;
     acceptor.open(endpoint.protocol(), error);
     if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
     if (!error) acceptor.bind(endpoint, error);
