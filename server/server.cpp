@@ -35,6 +35,9 @@ using HttpStream = beast::basic_stream<tcp, Executor>;
 constexpr std::uint32_t kLongestRequestHeader = 8192;
 constexpr auto kHttpQuiet = std::chrono::seconds(30);
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+constexpr auto kHandshakeTime = std::chrono::seconds(5);
+// A stopping server lets its last writes and closes go on for this long.
+constexpr auto kLastWrites = std::chrono::seconds(1);
 // Messages' time in the server, counted by the microsecond up to this.
 constexpr std::size_t kDwellSlots = 100000;
 
@@ -149,6 +152,7 @@ struct Server::Impl : Outbox {
     net::io_context context{1};
     Acceptor acceptor;
     net::steady_timer sweeper;
+    net::steady_timer lastWrites{context};
     std::optional<net::signal_set> signals;  // only for a server that is the program
     struct Repeater {
         Repeater(net::io_context& context, net::steady_timer::duration period, std::function<void()> every)
@@ -183,7 +187,13 @@ struct Server::Impl : Outbox {
 void PlayerConnection::accept(http::request<http::empty_body> request) {
     ws.binary(true);
     ws.read_message_max(kLongestFrameRead);
-    ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+    // The hall decides when a player has been silent too long; Beast only
+    // bounds the opening and closing handshakes.
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kHandshakeTime;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
     ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
         if (error) return self->finish(error);
         self->read();
@@ -418,14 +428,8 @@ void Server::pollOnce() {
 }
 
 void Server::run() {
-    constexpr auto kSlice = std::chrono::milliseconds(200);
-    constexpr auto kLastWrites = std::chrono::seconds(1);
-    while (!impl->stopped) {
-        if (impl->context.stopped()) impl->context.restart();
-        impl->context.run_for(kSlice);
-    }
-    impl->context.restart();
-    impl->context.run_for(kLastWrites);
+    if (impl->context.stopped()) impl->context.restart();
+    impl->context.run();
 }
 
 void Server::stopOnTerminationSignals() {
@@ -443,6 +447,8 @@ void Server::stop() {
     impl->sweeper.cancel();
     if (impl->signals) impl->signals->cancel();
     for (auto& repeater : impl->repeaters) repeater->timer.cancel();
+    impl->lastWrites.expires_after(kLastWrites);
+    impl->lastWrites.async_wait([this](beast::error_code) { impl->context.stop(); });
 }
 
 void Server::repeat(double seconds, std::function<void()> every) {

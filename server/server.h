@@ -46,7 +46,8 @@ public:
     void run();
     // SIGINT and SIGTERM stop the server, between two handlers.
     void stopOnTerminationSignals();
-    // Refuses every player, closes the port and lets the writes finish.
+    // Refuses every player and closes the port; run() returns once the last
+    // writes are done, a second later at most.
     void stop();
     // Calls `every` every `seconds` while running, from the server's thread.
     void repeat(double seconds, std::function<void()> every);

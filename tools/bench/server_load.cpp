@@ -89,8 +89,13 @@ double seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The process's user and system processor time so far, in seconds.
-double processorSeconds(std::uint64_t pid) {
+struct ProcessorTime {
+    double user = 0.0, system = 0.0;  // seconds
+    double total() const { return user + system; }
+};
+
+// The process's user and system processor time so far.
+ProcessorTime processorTime(std::uint64_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     // Fields after the command's closing parenthesis: state is field 3, utime 14, stime 15.
@@ -101,7 +106,8 @@ double processorSeconds(std::uint64_t pid) {
         if (number == 14) user = std::stod(field);
         if (number == 15) system = std::stod(field);
     }
-    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    return {user / tick, system / tick};
 }
 
 // The process's resident memory, in kB.
@@ -178,7 +184,8 @@ int main(int argc, char** argv) {
     const double settle = 1.0;
     const auto clock = std::chrono::steady_clock::now();
     std::vector<std::uint64_t> oneWay(100001, 0);  // by 0.1 ms, the last slot for all above
-    double cpuStart = 0.0, measureStart = 0.0;
+    ProcessorTime cpuStart;
+    double measureStart = 0.0;
     std::uint64_t ticksAtStart = 0;
     bool measuring = false;
     for (;;) {
@@ -186,7 +193,7 @@ int main(int argc, char** argv) {
         const double now = seconds(clock);
         if (!measuring && now >= settle) {
             measuring = true;
-            cpuStart = processorSeconds(options.pid);
+            cpuStart = processorTime(options.pid);
             measureStart = now;
             for (const Player& player : players) ticksAtStart += player.script->ownTick();
         }
@@ -208,7 +215,9 @@ int main(int argc, char** argv) {
             }
         }
     }
-    const double cpu = processorSeconds(options.pid) - cpuStart;
+    const ProcessorTime cpuEnd = processorTime(options.pid);
+    const double cpu = cpuEnd.total() - cpuStart.total();
+    const double userCpu = cpuEnd.user - cpuStart.user;
     const double wall = seconds(clock) - measureStart;
     std::uint64_t ticks = 0;
     for (const Player& player : players) ticks += player.script->ownTick();
@@ -231,6 +240,10 @@ int main(int argc, char** argv) {
     std::printf("ticks per second per player: %.1f (120 asked)\n", ticks / wall / players.size());
     std::printf("server processor time: %.3f s in %.1f s = %.1f %% of a core; rooms per core at this load: %.0f\n",
                 cpu, wall, 100 * core, core > 0 ? options.rooms / core : 0.0);
+    // On 127.0.0.1 the kernel's system time includes the receiving end's
+    // TCP work for every message the server sends.
+    std::printf("  of which in the server's own code and libraries (user time): %.3f s, %.1f %% of a core\n",
+                userCpu, 100 * userCpu / wall);
     std::printf("server resident memory: %ld kB before, %ld kB with the rooms: %.1f kB per room\n", memoryBefore,
                 memoryFull, static_cast<double>(memoryFull - memoryBefore) / options.rooms);
     if (count) {
