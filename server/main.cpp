@@ -115,7 +115,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         return 1;
     }
-    std::printf("%s: listening on http://%s:%u/\n", kProgram, options.server.listen.c_str(), server.port());
+    // Its address alone as the first line, as the page's own server prints it.
+    std::printf("http://%s:%u/\n", options.server.listen.c_str(), server.port());
     std::fflush(stdout);
 
     if (options.statsEvery) {

@@ -30,7 +30,7 @@ start() {
     pid=$!
     port=
     for _ in $(seq 100); do
-        port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$work/out")
+        port=$(sed -n '1s|^http://127.0.0.1:\([0-9]*\)/$|\1|p' "$work/out")
         [[ -n $port ]] && break
         sleep 0.05
     done

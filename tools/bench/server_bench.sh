@@ -27,7 +27,7 @@ $priority "$build/volley-server" --port 0 --max-rooms $((rooms + 10)) --max-per-
 server=$!
 port=
 for _ in $(seq 100); do
-    port=$(sed -n 's|.*listening on http://127.0.0.1:\([0-9]*\)/.*|\1|p' "$out")
+    port=$(sed -n '1s|^http://127.0.0.1:\([0-9]*\)/$|\1|p' "$out")
     [[ -n $port ]] && break
     sleep 0.05
 done
