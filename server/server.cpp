@@ -73,6 +73,7 @@ private:
     beast::flat_buffer incoming;
     std::deque<Outgoing> outgoing;
     std::vector<Outgoing> spare;  // written messages' storage, used again
+    bool open = false;  // the handshake is done: messages may be written
     bool writing = false;
     bool closing = false;
     bool ended = false;
@@ -196,7 +197,11 @@ void PlayerConnection::accept(http::request<http::empty_body> request) {
     ws.set_option(timeouts);
     ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
         if (error) return self->finish(error);
+        self->open = true;
+        // A player refused at the door reads why before the close.
+        if (self->closing) return self->write();
         self->read();
+        self->write();
     });
 }
 
@@ -233,6 +238,7 @@ void PlayerConnection::queue(const std::vector<std::uint8_t>& message, double ca
 }
 
 void PlayerConnection::write() {
+    if (!open) return;
     if (outgoing.empty()) {
         if (closing) {
             ws.async_close(websocket::close_code::normal,
@@ -312,7 +318,7 @@ void PageConnection::answer() {
         auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket());
         server.players.emplace(id, player);
         server.hall.opened(id, remote.address().to_string(), server.now());
-        if (server.players.count(id)) player->accept(std::move(request));
+        player->accept(std::move(request));
         return;
     }
     ++server.counters.httpRequests;

@@ -28,15 +28,18 @@ constexpr double kLongestWait = 20.0;  // seconds of wall time, for any one wait
 // them as many messages a second more.
 class SocketTest : public ::testing::Test {
 protected:
-    static ServerOptions options(double speed) {
+    static ServerOptions options(double speed, std::size_t connectionsPerAddress) {
         ServerOptions options;
         options.port = 0;
-        options.limits.connectionsPerAddress = 200;  // every test client comes from 127.0.0.1
+        options.limits.connectionsPerAddress = connectionsPerAddress;
         options.limits.messagesPerSecond *= speed;
         return options;
     }
-    explicit SocketTest(double speed = 1.0)
-        : speed(speed), server(options(speed), [] { return std::make_unique<InputChainWorld>(); }) {
+    // Every test client comes from 127.0.0.1: the limit per address is
+    // raised for all the tests but the one of that limit.
+    explicit SocketTest(double speed = 1.0, std::size_t connectionsPerAddress = 200)
+        : speed(speed),
+          server(options(speed, connectionsPerAddress), [] { return std::make_unique<InputChainWorld>(); }) {
         std::string problem;
         started = server.start(problem);
         EXPECT_TRUE(started) << problem;
@@ -302,6 +305,32 @@ TEST_F(SocketTest, HostileClientsAreRefusedAndCountedWhileAMatchPlaysOn) {
     ScriptedPlayer late(loop, server.port(), 12);
     late.openRoom();
     EXPECT_TRUE(pollUntil([&] { late.step(0); return late.code[0] != 0; }));
+}
+
+class CrowdedSocketTest : public SocketTest {
+protected:
+    CrowdedSocketTest() : SocketTest(1.0, 2) {}
+};
+
+// The refusal comes through the WebSocket, before the close: a player turned
+// away at the door learns why.
+TEST_F(CrowdedSocketTest, AConnectionPastTheLimitPerAddressIsToldWhy) {
+    ASSERT_TRUE(started);
+    ScriptedPlayer first(loop, server.port(), 31), second(loop, server.port(), 32);
+    first.openRoom();
+    ASSERT_TRUE(pollUntil([&] { first.step(0); return first.code[0] != 0; }));
+    ScriptedPlayer third(loop, server.port(), 33);
+    ASSERT_TRUE(pollUntil([&] {
+        third.step(0);
+        return third.link.state() == ClientLink::State::Closed;
+    }));
+    EXPECT_TRUE(third.refused);
+    EXPECT_EQ(third.refusal, RefusalReason::TooManyConnections);
+    EXPECT_EQ(refusals(RefusalReason::TooManyConnections), 1u);
+    // The two within the limit play.
+    second.join(first.code);
+    EXPECT_TRUE(playTo(first, second, 120));
+    EXPECT_FALSE(first.refused || second.refused);
 }
 
 TEST_F(SocketTest, StoppingRefusesEveryPlayer) {
