@@ -362,7 +362,12 @@ void PageConnection::answerStatus(http::status status) {
     auto response = std::make_shared<http::response<http::string_body>>(status, 11);
     response->set(http::field::content_type, "text/plain");
     if (status == http::status::method_not_allowed) response->set(http::field::allow, "GET, HEAD");
-    response->body() = status == http::status::not_found ? "Not found\n" : std::string(http::obsolete_reason(status)) + "\n";
+    // A HEAD request's answer has no body, whatever its status.
+    const bool head = parser && parser->is_header_done() && parser->get().method() == http::verb::head;
+    if (!head) {
+        response->body() = status == http::status::not_found ? "Not found\n"
+                                                              : std::string(http::obsolete_reason(status)) + "\n";
+    }
     response->keep_alive(status != http::status::bad_request && parser && parser->is_header_done() &&
                          parser->get().keep_alive());
     response->prepare_payload();

@@ -53,6 +53,8 @@ rows = [
     ("GET", "/sub/notes.txt", 200, b"inside\n"),
     ("GET", "/link-in.txt", 200, b"inside\n"),
     ("HEAD", "/index.html", 200, b""),
+    ("HEAD", "/missing.html", 404, b""),
+    ("HEAD", "/%00.html", 404, b""),
     ("GET", "/link-out.txt", 404, None),
     ("GET", "/out/secret.txt", 404, None),
     ("GET", "/../outside/secret.txt", 404, None),
@@ -88,6 +90,21 @@ for method, target, status, body in rows:
         failures += 1
     connection.close()
 
+# A HEAD answer has no body, found or not: on one connection, the answer to
+# the GET after it follows its headers at once.
+with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+    s.sendall(b"HEAD /missing.html HTTP/1.1\r\nHost: x\r\n\r\nGET /index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+    answers = b""
+    while not answers.endswith(b"<p>court</p>\n"):
+        chunk = s.recv(4096)
+        if not chunk:
+            break
+        answers += chunk
+head, _, rest = answers.partition(b"\r\n\r\n")
+if not head.startswith(b"HTTP/1.1 404") or not rest.startswith(b"HTTP/1.1 200"):
+    print(f"HEAD then GET on one connection: {answers[:200]!r}")
+    failures += 1
+
 # Requests that are not what a page asks: each is answered 400 and closed.
 def raw(request):
     with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
@@ -118,7 +135,7 @@ expected = open(page + "/big.data", "rb").read()
 if response.status != 200 or hashlib.sha256(got).digest() != hashlib.sha256(expected).digest():
     print(f"big.data: {response.status}, {len(got)} bytes of {len(expected)}")
     failures += 1
-print(f"{len(rows) + 5} requests, {failures} wrong")
+print(f"{len(rows) + 7} requests, {failures} wrong")
 sys.exit(1 if failures else 0)
 PY
 checks=$((checks + 1))
@@ -130,8 +147,8 @@ kill -TERM "$pid"
 wait "$pid"
 check "SIGTERM: status" "$?" 0
 last=$(tail -n 1 "$work/out")
-check "SIGTERM: the last line counts the files asked for" "$(grep -o 'http-requests=[0-9]*' <<<"$last")" "http-requests=28"
-check "SIGTERM: ... those refused" "$(grep -o 'http-not-found=[0-9]*' <<<"$last")" "http-not-found=19"
+check "SIGTERM: the last line counts the files asked for" "$(grep -o 'http-requests=[0-9]*' <<<"$last")" "http-requests=32"
+check "SIGTERM: ... those refused" "$(grep -o 'http-not-found=[0-9]*' <<<"$last")" "http-not-found=22"
 check "SIGTERM: ... the requests that did not parse" "$(grep -o 'bad-http=[0-9]*' <<<"$last")" "bad-http=4"
 
 # It refuses to start where it cannot serve.
