@@ -33,6 +33,10 @@ protected:
         options.port = 0;
         options.limits.connectionsPerAddress = connectionsPerAddress;
         options.limits.messagesPerSecond *= speed;
+        // The players and the server share this one thread, on a machine
+        // that may be busy: a player is not taken for gone after a pause of
+        // the test's own (the hall's tests hold the second's rule).
+        options.limits.silentInMatch = 5.0;
         return options;
     }
     // Every test client comes from 127.0.0.1: the limit per address is
@@ -289,7 +293,8 @@ TEST_F(SocketTest, HostileClientsAreRefusedAndCountedWhileAMatchPlaysOn) {
     }));
     EXPECT_EQ(answer.rfind("HTTP/1.1 400", 0), 0u) << answer;
 
-    EXPECT_FALSE(left.refused || right.refused);
+    EXPECT_FALSE(left.refused || right.refused)
+        << "refused for " << static_cast<int>(left.refused ? left.refusal : right.refusal);
     EXPECT_EQ(left.world.checksum(), right.world.checksum());
     EXPECT_EQ(server.counters().resyncs, 0u);
     EXPECT_EQ(refusals(RefusalReason::Malformed), 20u);
