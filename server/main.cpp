@@ -9,7 +9,8 @@
 
 #include "common/command_line.h"
 #include "common/output_files.h"
-#include "input_chain_world.h"
+#include "core/data_files.h"
+#include "game_world.h"
 #include "server.h"
 
 namespace {
@@ -107,9 +108,16 @@ int main(int argc, char** argv) {
     int status = 0;
     if (doneReading(parseOptions(argc, argv, options), printHelp, status)) return status;
 
-    // Until the world's state can travel, the referee plays the inputs' own
-    // chain: both players' inputs are still checked to agree tick by tick.
-    Server server(options.server, [] { return std::make_unique<InputChainWorld>(); });
+    // The referee plays the game itself, with the ball of the picture in the
+    // folder it runs in, and sends each match its opening state: both players
+    // play that ball, whatever their own files.
+    std::string ballProblem;
+    const double ballRadius = matchBallRadius(kBallFile, ballProblem);
+    if (!ballProblem.empty()) {
+        std::fprintf(stderr, "%s: %s: the matches use the game's own ball, of radius %.0f\n", kProgram,
+                     ballProblem.c_str(), ballRadius);
+    }
+    Server server(options.server, [ballRadius] { return std::make_unique<GameWorld>(ballRadius); });
     std::string problem;
     if (!server.start(problem)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
