@@ -85,3 +85,64 @@ stop_server() {
     kill -TERM "$server_pid" 2>/dev/null
     wait "$server_pid" 2>/dev/null
 }
+
+# match NAME TICKS SPEED GUEST...: a match of TICKS ticks on a server of
+# its own, between a native host with a key script and a guest (the command
+# GUEST..., which takes volley-player's options) with another, each behind a
+# relay; the host traces its confirmed ticks, and so does a native guest.
+# Checks both final states, the record replayed, the referee's counts.
+match() {
+    local name=$1 ticks=$2 speed=$3 limit=$(( $2 / 120 / $3 + 120 ))
+    local guest=("${@:4}") guest_trace=()
+    [[ ${guest[0]} == "$player" ]] && guest_trace=(--trace "$work/$name-guest.trace")
+    key_script 1 "$ticks" > "$work/$name-host.keys"
+    key_script 2 "$ticks" > "$work/$name-guest.keys"
+    start_server "$limit" "$speed"
+    start_relay "$name-host" "$speed" 11 "$limit"
+    timeout "$limit" "$player" "127.0.0.1:$relay_port" --open --script "$work/$name-host.keys" \
+        --ticks "$ticks" --speed "$speed" --trace "$work/$name-host.trace" --timeout "$limit" \
+        > "$work/$name-host.out" 2> "$work/$name-host.err" &
+    local host=$!
+    started+=("$host")
+    local code
+    code=$(wait_for_line "$work/$name-host.out" '^room ' 20 | cut -d' ' -f2)
+    [[ -n $code ]] || { fail "$name: the host got no room: $(cat "$work/$name-host.err")"; return; }
+    start_relay "$name-guest" "$speed" 12 "$limit"
+    timeout "$limit" "${guest[@]}" "127.0.0.1:$relay_port" --join "$code" --script "$work/$name-guest.keys" \
+        --ticks "$ticks" --speed "$speed" "${guest_trace[@]}" --timeout "$limit" \
+        > "$work/$name-guest.out" 2> "$work/$name-guest.err"
+    check "$name: the guest's status" "$?" 0
+    wait "$host"
+    check "$name: the host's status" "$?" 0
+
+    local host_sum guest_sum
+    host_sum=$(final_of "$work/$name-host.out")
+    guest_sum=$(final_of "$work/$name-guest.out")
+    ok "$name: the host played to tick $ticks" grep -qx "final $ticks $host_sum" "$work/$name-host.out"
+    check "$name: both players end on the same world" "$guest_sum" "$host_sum"
+    check "$name: the host's trace has every tick" "$(wc -l < "$work/$name-host.trace")" "$ticks"
+    if [[ ${#guest_trace[@]} -gt 0 ]]; then
+        ok "$name: both players traced the same ticks" cmp -s "$work/$name-host.trace" "$work/$name-guest.trace"
+    fi
+
+    # The server's record of the match, replayed.
+    local record
+    record=$(ls "$work/records/$code"-*.keys 2>/dev/null | head -1)
+    [[ -n $record ]] || { fail "$name: no record of room $code"; return; }
+    check "$name: the record holds every tick" "$(grep -vc "^#" "$record")" "$ticks"
+    (cd "$run" && "$tool" --trace < "$record" > "$work/$name-record.trace" 2> "$work/err")
+    ok "$name: the record replays to the players' trace, byte for byte" \
+        cmp -s "$work/$name-record.trace" "$work/$name-host.trace"
+    (cd "$run" && "$tool" --checksums < "$record" | tail -1 > "$work/$name-record.sum")
+    check "$name: the record's last checksum" "$(cat "$work/$name-record.sum")" "$ticks $host_sum"
+    echo "$name: $(tail -1 "$work/$name-host.err")"
+    echo "$name: $(tail -1 "$work/$name-guest.err")"
+
+    stop_server
+    check "$name: the referee's resyncs" "$(server_counter resyncs)" 0
+    local compared
+    compared=$(server_counter checksums-compared)
+    checks=$((checks + 1))
+    (( compared >= 2 * ticks / 120 - 4 )) || fail "$name: the referee compared $compared checksums"
+    check "$name: the server's refusals ($(grep -o "refused-[a-z-]*=[1-9][0-9]*" "$work/server.out" | tail -2 | tr "\n" " "))" "$(server_counter refusals)" 0
+}
