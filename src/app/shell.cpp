@@ -6,7 +6,9 @@
 Shell::Shell(Stage& stage, Present present)
     : stage(stage),
       present(present),
-      keyboardDown([this](int code) { return al_key_down(&keyboard, code); }),
+      // Only the keyboard's own codes are asked of it: the world also asks
+      // after the away codes above them, which no keyboard holds.
+      keyboardDown([this](int code) { return code < ALLEGRO_KEY_MAX && al_key_down(&keyboard, code); }),
       keyDown(keyboardOrPads(keyboardDown, pads)) {}
 
 void Shell::startTicks() {
