@@ -74,16 +74,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<MatchNetwork> hostMatchServer(std::uint16_t port, double ballRadius, std::uint16_t& listening,
-                                              std::string& problem) {
+std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::uint16_t port, double ballRadius,
+                                              std::uint16_t& listening, std::string& problem) {
     ServerOptions options;
-    options.listen = "0.0.0.0";
+    options.listen = address;
     options.port = port;
     auto server = std::make_unique<Server>(options, [ballRadius] { return std::make_unique<GameWorld>(ballRadius); });
     if (!server->start(problem)) return nullptr;
     listening = server->port();
     auto network = std::make_unique<LinkNetwork>(std::move(server));
-    network->connect("127.0.0.1", listening);
+    const bool everyAddress = address == "0.0.0.0" || address == "::";
+    network->connect(everyAddress ? "127.0.0.1" : address, listening);
     return network;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <arpa/inet.h>
+
 namespace {
 
 bool readPort(const std::string& text, bool zeroAllowed, std::uint16_t& port) {
@@ -12,20 +14,32 @@ bool readPort(const std::string& text, bool zeroAllowed, std::uint16_t& port) {
     return true;
 }
 
+bool isIpAddress(const char* text) {
+    unsigned char address[16];
+    return inet_pton(AF_INET, text, address) == 1 || inet_pton(AF_INET6, text, address) == 1;
+}
+
 bool readHost(int argc, char** argv, LaunchOptions& options, std::string& problem) {
     options.mode = LaunchOptions::Mode::Host;
     for (int at = 2; at < argc; ++at) {
-        if (std::strcmp(argv[at], "--port") != 0) {
-            problem = std::string("unknown option or extra argument ") + argv[at];
+        const std::string option = argv[at];
+        if (option != "--port" && option != "--listen") {
+            problem = "unknown option or extra argument " + option;
             return false;
         }
         if (at + 1 >= argc) {
-            problem = "no value after --port";
+            problem = "no value after " + option;
             return false;
         }
-        // 0 asks for any free port, which the game then prints.
-        if (!readPort(argv[++at], true, options.port)) {
-            problem = std::string("--port ") + argv[at] + ": a port is a whole number from 0 to 65535";
+        const char* value = argv[++at];
+        if (option == "--listen") {
+            if (!isIpAddress(value)) {
+                problem = "--listen " + std::string(value) + ": not an IP address of this machine's";
+                return false;
+            }
+            options.listen = value;
+        } else if (!readPort(value, true, options.port)) {  // 0 asks for any free port, then printed
+            problem = "--port " + std::string(value) + ": a port is a whole number from 0 to 65535";
             return false;
         }
     }

@@ -12,6 +12,7 @@ struct LaunchOptions {
     static constexpr std::uint16_t kDefaultPort = 8000;
 
     Mode mode = Mode::Local;
+    std::string listen = "0.0.0.0";  // --host: every address unless told
     std::string host;  // --join: the server's address or name
     std::uint16_t port = kDefaultPort;
     online::RoomCode code{};

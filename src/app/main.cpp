@@ -22,7 +22,8 @@ namespace {
 const char* const kProgram = "volley";
 const int kUsageStatus = 2;  // a command line the game does not take
 
-const char* const kUsage = "usage: %s [--help | --version | --host [--port N] | --join ADDRESS[:PORT] CODE]\n";
+const char* const kUsage =
+    "usage: %s [--help | --version | --host [--listen ADDRESS] [--port N] | --join ADDRESS[:PORT] CODE]\n";
 
 void printHelp() {
     std::printf(kUsage, kProgram);
@@ -41,10 +42,11 @@ void printHelp() {
                 "  bottom face button     jump\n"
                 "  right face button      hand that side to the computer, or take it back\n"
                 "Online, two machines, one side each:\n"
-                "  --host [--port N]          open a room on a match server started inside the game,\n"
-                "                             on every address of this machine, port N (8000; 0: any\n"
-                "                             free port), and play the left side; prints the port and\n"
-                "                             the room's code\n"
+                "  --host [--listen ADDRESS] [--port N]\n"
+                "                             open a room on a match server started inside the game,\n"
+                "                             on every address of this machine (or ADDRESS alone),\n"
+                "                             port N (8000; 0: any free port), and play the left side;\n"
+                "                             prints the port and the room's code\n"
                 "  --join ADDRESS[:PORT] CODE  join that room on the match server at ADDRESS (port\n"
                 "                             8000 unless given) and play the right side\n"
                 "  In a match either set of keys or the first gamepad plays your side, 9 or 0 hands it\n"
@@ -87,7 +89,7 @@ bool startOnlineMatch(const LaunchOptions& options, const Stage& stage, OnlineMa
     std::string problem;
     if (options.mode == LaunchOptions::Mode::Host) {
         std::uint16_t port = 0;
-        online.network = hostMatchServer(options.port, stage.scenery->ballRadius(), port, problem);
+        online.network = hostMatchServer(options.listen, options.port, stage.scenery->ballRadius(), port, problem);
         if (online.network) online.play.emplace(*online.network, MatchPlay::Hosting{port}, stage);
     } else {
         online.network = joinMatchServer(options.host, options.port, problem);

@@ -61,6 +61,8 @@ volley|--host --port|no value after --port
 volley|--host --port 65536|--port 65536: a port is a whole number from 0 to 65535
 volley|--host --port 80x|--port 80x: a port is a whole number
 volley|--host --port -1|--port -1: a port is a whole number
+volley|--host --listen|no value after --listen
+volley|--host --listen 10.0.0|--listen 10.0.0: not an IP address
 volley|--join|--join needs the server's address and the room code
 volley|--join 127.0.0.1|--join needs the server's address and the room code
 volley|--join 127.0.0.1 ABCDEFG extra|unknown option or extra argument extra

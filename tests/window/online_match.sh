@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two real games online, each in its own X display: one hosts (--host: the
-# match server inside it, on a free port of this machine) and shows its room's
+# match server inside it, on a free port of 127.0.0.1) and shows its room's
 # code while it waits; the other joins that room on 127.0.0.1. A key held in
 # either game moves that game's side on both screens, and that side alone.
 # Escape in the joiner leaves the match (the host then says its partner is
@@ -132,7 +132,7 @@ for name in host join; do
     XVFB_PID=""  # stopped by stop_all
 done
 
-start_player host --host --port 0
+start_player host --host --listen 127.0.0.1 --port 0
 wait_for_line host '^hosting on port [0-9]+, room code [2-9A-Z]{7}$'
 read -r port code < <(sed -n 's/^hosting on port \([0-9]*\), room code \(.*\)$/\1 \2/p' "$WORK_DIR/host.out")
 echo "the host's room: port $port, code $code"
