@@ -1,7 +1,7 @@
 // The match server for online play: rooms, quick match, the players' inputs
 // relayed with acknowledgements, and the page's files, on one port.
 //   volley-server [--listen ADDRESS] [--port N] [--page DIR] [--record DIR]
-//                 [--stats-every SECONDS] [--max-rooms N] [--max-per-address N]
+//                 [--stats-every SECONDS] [--max-rooms N] [--max-per-address N] [--speed K]
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +18,7 @@ namespace {
 const char* const kProgram = "volley-server";
 const char* const kUsage =
     "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
-    "       [--max-rooms N] [--max-per-address N]";
+    "       [--max-rooms N] [--max-per-address N] [--speed K]";
 
 struct Options {
     ServerOptions server;
@@ -39,6 +39,9 @@ void printHelp() {
         "  --stats-every SECONDS  print the counters every SECONDS seconds\n"
         "  --max-rooms N          rooms held at once (5000 unless told)\n"
         "  --max-per-address N    connections from one address (16 unless told)\n"
+        "  --speed K              for players whose clocks run K times faster than real\n"
+        "                         time (tests): K times the messages a second (1 to\n"
+        "                         100; 1 unless told)\n"
         "  --help                 print this and exit\n"
         "The counters are printed again when the server stops (SIGINT or SIGTERM).\n",
         kProgram, kUsage);
@@ -86,6 +89,9 @@ Request parseOptions(int argc, char** argv, Options& options) {
         } else if (std::strcmp(option, "--max-per-address") == 0) {
             if (!parseWholeNumber(value, 1, 1000000, number)) return refuse(option, value, "takes a whole number from 1 to 1000000");
             options.server.limits.connectionsPerAddress = number;
+        } else if (std::strcmp(option, "--speed") == 0) {
+            if (!parseWholeNumber(value, 1, 100, number)) return refuse(option, value, "takes a whole number from 1 to 100");
+            options.server.limits.runFaster(static_cast<double>(number));
         } else {
             return usageError("unknown option", shownValue(option).c_str());
         }

@@ -32,6 +32,12 @@ struct Limits {
     std::uint32_t ticksAhead = 240;
     // A player whose unsent messages pile up past this cannot keep up.
     std::size_t queuedMessages = 256;
+
+    // For players whose clocks run `factor` times faster than real time (the
+    // tests' fast matches): as many messages a tick as at real speed. The
+    // waits stay in real time: a busy machine's stall of a fraction of a
+    // second must not make a playing side gone.
+    void runFaster(double factor) { messagesPerSecond *= factor; }
 };
 
 // The WebSocket layer reads no message longer than this at all.

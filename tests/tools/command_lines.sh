@@ -22,7 +22,8 @@ in_empty_folder() {
 }
 
 programs=(volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench
-          volley-trig-hash volley-maths-accuracy volley-server volley-server-load)
+          volley-trig-hash volley-maths-accuracy volley-server volley-server-load volley-player
+          volley-rollback-bench)
 # Built where Google Benchmark is installed.
 [ -x "$BUILD_DIR/volley-state-bench" ] && programs+=(volley-state-bench)
 for program in "${programs[@]}"; do
@@ -105,6 +106,19 @@ volley-server|--max-rooms 0|--max-rooms 0: takes a whole number from 1 to 100000
 volley-server|--max-per-address 1000001|--max-per-address 1000001: takes a whole number
 volley-server|--record WORK/missing|--record WORK/missing: No such file or directory
 volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
+volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
+volley-player|--open|no server given: HOST:PORT
+volley-player|127.0.0.1:80|no request given
+volley-player|127.0.0.1:0 --open|HOST:PORT 127.0.0.1:0: an IP address, a colon and a port
+volley-player|localhost:80 --open|HOST:PORT localhost:80: an IP address
+volley-player|127.0.0.1:80 --open --quick|one of --open, --join and --quick, not --quick
+volley-player|127.0.0.1:80 --join ABC|--join ABC: a room's code is 7 letters and digits
+volley-player|127.0.0.1:80 --open --computer --script x|either --script or --computer
+volley-player|127.0.0.1:80 --open --speed 0|--speed 0: takes a plain decimal from 0.01 to 100
+volley-player|127.0.0.1:80 --open --ticks 0|--ticks 0: takes a whole number from 1 to 100000000
+volley-player|127.0.0.1:80 --open --script WORK/missing|--script WORK/missing: No such file or directory
+volley-player|127.0.0.1:80 --open --bogus 1|unknown option --bogus
+volley-rollback-bench|0|BATCHES 0: a whole number from 1 to 100000
 volley-server-load|--rooms 5|usage: volley-server-load --port N --pid PID
 volley-server-load|--port 0 --pid 1|--port 0: takes a whole number from 1 to 65535
 volley-server-load|--port 80 --pid 1 --rooms 0|--rooms 0: takes a whole number from 1 to 20000
