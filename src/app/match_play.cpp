@@ -1,6 +1,5 @@
 #include "app/match_play.h"
 
-#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 

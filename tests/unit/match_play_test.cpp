@@ -2,7 +2,6 @@
 // scenery headless, with the server's end played by the test: which keys make
 // the side's input, what leaves the match, and the words drawn over the frame.
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <set>
@@ -27,8 +26,8 @@ using volley_test::HeadlessWorld;
 class TestNetwork : public MatchNetwork {
 public:
     void poll() override {}
-    State state() const override { return State::Open; }
-    std::string closeReason() const override { return {}; }
+    State state() const override { return now; }
+    std::string closeReason() const override { return why; }
     void send(const std::vector<std::uint8_t>& message) override { sent.push_back(message); }
     bool receive(std::vector<std::uint8_t>& message) override {
         if (inbox.empty()) return false;
@@ -49,6 +48,8 @@ public:
         return found;
     }
 
+    State now = State::Open;
+    std::string why;
     std::deque<std::vector<std::uint8_t>> inbox;
     std::vector<std::vector<std::uint8_t>> sent;
     bool closed = false;
@@ -206,6 +207,19 @@ TEST_F(MatchPlayTest, WordsOverTheFrameWhileWaitingWhenThePartnerGoesAndComesBac
     EXPECT_GT(pixelsDrawnOver(), 1000) << "partner back, for a while";
     for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) play->tick(*scenery, holding({}), kTickSeconds);
     EXPECT_EQ(pixelsDrawnOver(), 0) << "the return told long enough";
+}
+
+TEST_F(MatchPlayTest, AMatchThatEndsSaysWhyAndTheGameGoesOnUntilEscape) {
+    open(online::Side::Right);
+    startMatch(online::Side::Right);
+    network->now = MatchNetwork::State::Closed;
+    network->why = "Connection reset by peer";
+    play->poll(0.0);
+    EXPECT_EQ(play->client().phase(), MatchClient::Phase::Ended);
+    EXPECT_NE(play->client().endSentence().find("Connection reset by peer"), std::string::npos);
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds), TickEnd::Quit);
 }
 
 }  // namespace
