@@ -47,7 +47,8 @@ void printHelp() {
                 "                             on every address of this machine (or ADDRESS alone),\n"
                 "                             port N (8000; 0: any free port), and play the left side;\n"
                 "                             prints the port and the room's code\n"
-                "  --join ADDRESS[:PORT] CODE  join that room on the match server at ADDRESS (port\n"
+                "  --join ADDRESS[:PORT] CODE\n"
+                "                             join that room on the match server at ADDRESS (port\n"
                 "                             8000 unless given) and play the right side\n"
                 "  In a match either set of keys or the first gamepad plays your side, 9 or 0 hands it\n"
                 "  to the computer and back, and Escape leaves the match.\n");
