@@ -55,7 +55,8 @@ bool readJoin(int argc, char** argv, LaunchOptions& options, std::string& proble
     }
     if (!readServerAddress(argv[2], options.host, options.port, problem)) return false;
     if (!online::readRoomCode(argv[3], options.code)) {
-        problem = std::string("CODE ") + argv[3] + ": a room code is 7 letters and digits, as the host's screen shows it";
+        problem = std::string("CODE ") + argv[3] +
+                  ": a room code is 7 letters and digits, as the host's screen shows it";
         return false;
     }
     return true;

@@ -40,7 +40,9 @@ void drawNotice(const ALLEGRO_FONT* font, const FrameFit& court, const std::vect
     if (!font || lines.empty()) return;
     const float lineHeight = static_cast<float>(al_get_font_line_height(font));
     float widest = 0.0f;
-    for (const std::string& line : lines) widest = std::fmax(widest, static_cast<float>(al_get_text_width(font, line.c_str())));
+    for (const std::string& line : lines) {
+        widest = std::fmax(widest, static_cast<float>(al_get_text_width(font, line.c_str())));
+    }
     const float middle = onScreenX(court, kCourtWidth / 2.0f);
     const float top = onScreenY(court, kNoticeTop);
     al_draw_filled_rectangle(middle - widest / 2 - kNoticePadding, top - kNoticePadding,
