@@ -116,14 +116,18 @@ key_moves() {
 
 # A point puts both players back where they started: when one falls during a
 # try, that try tells nothing. The ball comes down on a dome left still, so a
-# player that runs from under it gives the other side a point; three tries.
+# player that runs from under it gives the other side a point. On a machine
+# too loaded to run a game for a second, the server takes that game for gone
+# and the computer plays its side until it comes back: that try tells nothing
+# either. Five tries.
 check_key_moves() {  # NAME KEY SIDE DIRECTION
     local try
-    for try in 1 2 3; do
+    for try in 1 2 3 4 5; do
         key_moves "$@" && { echo "ok: $2 held in the $1 game moved the $3 player on both screens, and it alone"; return 0; }
-        echo "(try $try; a point may have been scored meanwhile)"
+        echo "(try $try; a point may have been scored meanwhile; the games last said:" \
+            "$(tail -1 "$WORK_DIR/host.out") / $(tail -1 "$WORK_DIR/join.out"))"
     done
-    fail "$2 held in the $1 game did not move the $3 player on both screens alone, in 3 tries"
+    fail "$2 held in the $1 game did not move the $3 player on both screens alone, in 5 tries"
 }
 
 for name in host join; do
