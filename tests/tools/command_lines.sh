@@ -57,6 +57,23 @@ while IFS='|' read -r program args said; do
     check "$program $args: status" "$status" 2
     ok "$program $args: says '$said'" grep -qF -- "$said" "$work/err"
 done <<'TABLE'
+volley|--host extra|unknown option or extra argument extra
+volley|--host --port|no value after --port
+volley|--host --port 65536|--port 65536: a port is a whole number from 0 to 65535
+volley|--host --port 80x|--port 80x: a port is a whole number
+volley|--host --port -1|--port -1: a port is a whole number
+volley|--host --listen|no value after --listen
+volley|--host --listen 10.0.0|--listen 10.0.0: not an IP address
+volley|--join|--join needs the server's address and the room code
+volley|--join 127.0.0.1|--join needs the server's address and the room code
+volley|--join 127.0.0.1 ABCDEFG extra|unknown option or extra argument extra
+volley|--join 127.0.0.1 ABCDEF|CODE ABCDEF: a room code is 7 letters and digits
+volley|--join 127.0.0.1 ABCDEF0|CODE ABCDEF0: a room code is 7 letters and digits
+volley|--join 127.0.0.1:0 ABCDEFG|ADDRESS 127.0.0.1:0: a port is a whole number from 1 to 65535
+volley|--join 127.0.0.1: ABCDEFG|ADDRESS 127.0.0.1:: a port is a whole number
+volley|--join :8000 ABCDEFG|ADDRESS :8000: no host before the port
+volley|--join [::1 ABCDEFG|ADDRESS [::1: an IPv6 address in brackets is followed by :PORT or nothing
+volley|--port 8000 --host|unknown option or extra argument --port
 volley-assets|--bogus|unknown option --bogus
 volley-assets|WORK/missing|DIRECTORY WORK/missing: No such file or directory
 volley-assets|WORK/a-file|DIRECTORY WORK/a-file: not a folder
