@@ -7,6 +7,9 @@ set(VOLLEY_DATA_DIR share/games/volley)
 
 install(PROGRAMS packaging/volley.sh DESTINATION games RENAME volley)
 install(TARGETS volley RUNTIME DESTINATION lib/games/volley)
+# The match server beside the game, started through its own launcher.
+install(PROGRAMS packaging/volley-server.sh DESTINATION games RENAME volley-server)
+install(TARGETS volley-server RUNTIME DESTINATION lib/games/volley)
 install(FILES ${VOLLEY_RUN_DIR}/ball2.tga ${VOLLEY_RUN_DIR}/background.tga
   DESTINATION ${VOLLEY_DATA_DIR})
 # The lettering comes from fonts-comic-neue, which the package depends on,
@@ -28,4 +31,4 @@ foreach(size ${VOLLEY_ICON_SIZES})
 endforeach()
 
 # Installed as it is: the Debian build compresses it.
-install(FILES packaging/volley.6 DESTINATION share/man/man6)
+install(FILES packaging/volley.6 packaging/volley-server.6 DESTINATION share/man/man6)

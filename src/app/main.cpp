@@ -1,11 +1,16 @@
 // The game's entry point: start-up, the 120 Hz loop and shutdown.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include <allegro5/allegro.h>
 
 #include "app/joysticks.h"
+#include "app/launch_options.h"
+#include "app/match_network.h"
+#include "app/match_play.h"
 #include "app/shell.h"
 #include "app/standard_streams.h"
 #include "app/startup.h"
@@ -17,7 +22,8 @@ namespace {
 const char* const kProgram = "volley";
 const int kUsageStatus = 2;  // a command line the game does not take
 
-const char* const kUsage = "usage: %s [--help | --version]\n";
+const char* const kUsage =
+    "usage: %s [--help | --version | --host [--listen ADDRESS] [--port N] | --join ADDRESS[:PORT] CODE]\n";
 
 void printHelp() {
     std::printf(kUsage, kProgram);
@@ -34,26 +40,66 @@ void printHelp() {
                 "Gamepads: the first plays the left player, the second the right.\n"
                 "  stick, direction pad   run; up to jump\n"
                 "  bottom face button     jump\n"
-                "  right face button      hand that side to the computer, or take it back\n");
+                "  right face button      hand that side to the computer, or take it back\n"
+                "Online, two machines, one side each:\n"
+                "  --host [--listen ADDRESS] [--port N]\n"
+                "                             open a room on a match server started inside the game,\n"
+                "                             on every address of this machine (or ADDRESS alone),\n"
+                "                             port N (8000; 0: any free port), and play the left side;\n"
+                "                             prints the port and the room's code\n"
+                "  --join ADDRESS[:PORT] CODE\n"
+                "                             join that room on the match server at ADDRESS (port\n"
+                "                             8000 unless given) and play the right side\n"
+                "  In a match either set of keys or the first gamepad plays your side, 9 or 0 hands it\n"
+                "  to the computer and back, and Escape leaves the match.\n");
 }
 
-// --help and --version are answered without a window. Anything else on the
-// command line is refused with the usage, before a window opens: a player who
-// typed an option meant something the game does not do.
-bool answeredCommandLine(int argc, char** argv, int& status) {
-    if (argc < 2) return false;
-    const bool help = std::strcmp(argv[1], "--help") == 0;
-    const bool version = std::strcmp(argv[1], "--version") == 0;
-    if (argc > 2 || !(help || version)) {
-        std::fprintf(stderr, "%s: unknown option or extra argument %s\n", kProgram, argv[help || version ? 2 : 1]);
+// --help and --version are answered without a window. A command line the
+// game does not take is refused with the usage, before a window opens: a
+// player who typed an option meant something the game does not do.
+bool answeredCommandLine(int argc, char** argv, LaunchOptions& options, int& status) {
+    std::string problem;
+    if (!readLaunchOptions(argc, argv, options, problem)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         std::fprintf(stderr, kUsage, kProgram);
         status = kUsageStatus;
-    } else if (help) {
-        printHelp();
-        status = EXIT_SUCCESS;
+        return true;
+    }
+    status = EXIT_SUCCESS;
+    switch (options.mode) {
+        case LaunchOptions::Mode::Help:
+            printHelp();
+            return true;
+        case LaunchOptions::Mode::Version:
+            std::printf("%s %s\n", kProgram, VOLLEY_VERSION);
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The network and the play of an online match, when the command line asks
+// for one: hosting, the match server inside the game and a room on it;
+// joining, a link to the room's server.
+struct OnlineMatch {
+    std::unique_ptr<MatchNetwork> network;
+    std::optional<MatchPlay> play;
+};
+
+bool startOnlineMatch(const LaunchOptions& options, const Stage& stage, OnlineMatch& online) {
+    std::string problem;
+    if (options.mode == LaunchOptions::Mode::Host) {
+        std::uint16_t port = 0;
+        online.network = hostMatchServer(options.listen, options.port, stage.scenery->ballRadius(), port, problem);
+        if (online.network) online.play.emplace(*online.network, MatchPlay::Hosting{port}, stage);
     } else {
-        std::printf("%s %s\n", kProgram, VOLLEY_VERSION);
-        status = EXIT_SUCCESS;
+        online.network = joinMatchServer(options.host, options.port, problem);
+        const std::string address = options.host + ":" + std::to_string(options.port);
+        if (online.network) online.play.emplace(*online.network, MatchPlay::Joining{address, options.code}, stage);
+    }
+    if (!online.network) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+        return false;
     }
     return true;
 }
@@ -64,7 +110,8 @@ int main(int argc, char** argv) {
     StandardStreams streams;
     if (!holdClosedStandardStreams(streams)) return EXIT_FAILURE;
     int status = EXIT_SUCCESS;
-    if (answeredCommandLine(argc, argv, status)) return status;
+    LaunchOptions options;
+    if (answeredCommandLine(argc, argv, options, status)) return status;
     Stage stage;
     if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, stage)) {
         return EXIT_FAILURE;
@@ -75,6 +122,10 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     if (!buildWorld(kProgram, stage)) return EXIT_FAILURE;
+    OnlineMatch online;
+    if (options.mode != LaunchOptions::Mode::Local && !startOnlineMatch(options, stage, online)) {
+        return EXIT_FAILURE;
+    }
 
     ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
     if (!queue) {
@@ -82,6 +133,7 @@ int main(int argc, char** argv) {
         return EXIT_FAILURE;
     }
     Shell shell(stage, Shell::Present::AfterEachTick);
+    if (online.play) shell.play(*online.play);
     al_register_event_source(queue, al_get_display_event_source(stage.display));
     if (startGamepads(queue, kProgram)) shell.pads.seat(connectedPads());
     al_register_event_source(queue, al_get_timer_event_source(timer));
@@ -89,12 +141,15 @@ int main(int argc, char** argv) {
     shell.startTicks();
     drawing::setOpaqueWhite();
 
-    // Runs ticks until Escape or the close button.
+    // Runs ticks until Escape or the close button; an online match's network
+    // moves at every turn, between the ticks.
     for (;;) {
+        if (online.play) online.play->poll(al_get_time());
         ALLEGRO_EVENT event;
         if (al_get_next_event(queue, &event) && shell.handle(queue, event) == Shell::Next::Quit) break;
         al_rest(0.0);
     }
+    if (online.play) online.play->finish();
     // The library's exit handler releases the display, the timer and the queue.
     return EXIT_SUCCESS;
 }

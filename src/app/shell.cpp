@@ -6,7 +6,9 @@
 Shell::Shell(Stage& stage, Present present)
     : stage(stage),
       present(present),
-      keyboardDown([this](int code) { return al_key_down(&keyboard, code); }),
+      // Only the keyboard's own codes are asked of it: the world also asks
+      // after the away codes above them, which no keyboard holds.
+      keyboardDown([this](int code) { return code < ALLEGRO_KEY_MAX && al_key_down(&keyboard, code); }),
       keyDown(keyboardOrPads(keyboardDown, pads)) {}
 
 void Shell::startTicks() {
@@ -60,15 +62,13 @@ Shell::Next Shell::handle(ALLEGRO_EVENT_QUEUE* queue, const ALLEGRO_EVENT& event
 Shell::Next Shell::runOneTick(double dt) {
     al_get_keyboard_state(&keyboard);
     pads.sample(readPad);
-    if (runTick(*stage.game, *stage.scenery, keyList, keyDown, dt, FramePainting::Skip) ==
-        TickEnd::Quit) {
-        return Next::Quit;
-    }
+    dt = playing->tickSeconds(dt);
+    if (playing->tick(*stage.scenery, keyDown, dt) == TickEnd::Quit) return Next::Quit;
     const double paintStart = paintTimes ? al_get_time() : 0.0;
-    stage.scenery->draw(*stage.game, dt);
+    stage.scenery->draw(playing->world(), dt);
     if (paintTimes) paintTimes(al_get_time() - paintStart);
     tickedThisPump = true;
-    if (present == Present::AfterEachTick) presentFrame(stage.display);
+    if (present == Present::AfterEachTick) presentNow();
     if (fullScreenKeys.pressed(keyboardDown)) fullScreen = switchFullScreen(stage.display, fullScreen);
     return Next::Continue;
 }
@@ -89,8 +89,12 @@ Shell::Next Shell::pump(ALLEGRO_EVENT_QUEUE* queue, double until) {
         }
         if (handle(queue, event) == Next::Quit) return Next::Quit;
     }
-    if (tickedThisPump && present == Present::OncePerPump) presentFrame(stage.display);
+    if (tickedThisPump && present == Present::OncePerPump) presentNow();
     return Next::Continue;
+}
+
+void Shell::presentNow() {
+    presentFrame(stage.display, [this](const FrameFit& court) { playing->drawOver(court); });
 }
 
 void Shell::takeInPads(ALLEGRO_EVENT_QUEUE* padEvents) {

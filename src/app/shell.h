@@ -7,6 +7,7 @@
 
 #include "app/full_screen.h"
 #include "app/gamepads.h"
+#include "app/play.h"
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/tick_clock.h"
@@ -18,6 +19,7 @@
 // out; the full-screen keys. The desktop hands it every event as it comes and
 // presents after each tick; the page lets it take the events raised since
 // the last animation frame and presents once per frame in which a tick ran.
+// What a tick plays is the local game unless play() hands it an online match.
 class Shell {
 public:
     enum class Present { AfterEachTick, OncePerPump };
@@ -40,6 +42,10 @@ public:
     // waits for the next pump, so a pump ends however long its ticks take.
     Next pump(ALLEGRO_EVENT_QUEUE* queue, double until);
 
+    // From now on the ticks play `source` (which must outlive the shell's use
+    // of it) instead of the local game.
+    void play(Play& source) { playing = &source; }
+
     // Seats the pads again when `padEvents` tells of a pad plugged in or out.
     // Reads the queue once, however many events wait or keep coming.
     void takeInPads(ALLEGRO_EVENT_QUEUE* padEvents);
@@ -52,11 +58,13 @@ private:
     Next handleOther(const ALLEGRO_EVENT& event);
     Next dropWaitingTicks(ALLEGRO_EVENT_QUEUE* queue);
     Next runOneTick(double dt);
+    void presentNow();
 
     Stage& stage;
     Present present;
+    LocalPlay localPlay{stage};
+    Play* playing = &localPlay;
     TickClock clock{0.0};
-    KeyList keyList;
     ALLEGRO_KEYBOARD_STATE keyboard{};
     KeyDown keyboardDown;
     KeyDown keyDown;  // the keyboard's keys or the pads'

@@ -12,14 +12,14 @@ namespace {
 // another colour.
 constexpr double kPiToTheEleventh = piToThePower(11);
 
+}  // namespace
+
 void applyScreenKeys(Scenery& scenery, const KeyDown& keyDown, double dt) {
     if (keyDown(ALLEGRO_KEY_2)) scenery.raiseFadeRate(dt);
     if (keyDown(ALLEGRO_KEY_1)) scenery.lowerFadeRate(dt);
     if (keyDown(ALLEGRO_KEY_4)) scenery.reloadBackground();
     if (keyDown(ALLEGRO_KEY_3)) scenery.paintBackground(backgroundSeedForTick(dt));
 }
-
-}  // namespace
 
 int backgroundSeedForTick(double dt) { return truncateToInt(kPiToTheEleventh / dt); }
 

@@ -20,5 +20,8 @@ enum class FramePainting { Paint, Skip };
 TickEnd runTick(Game& game, Scenery& scenery, KeyList& keyList, const KeyDown& keyDown, double dt,
                 FramePainting painting = FramePainting::Paint);
 
+// The screen's keys alone: 2 and 1 change the trails, 4 and 3 the background.
+void applyScreenKeys(Scenery& scenery, const KeyDown& keyDown, double dt);
+
 // The seed key 3 paints with: pi^11 / dt, truncated, held within the int range.
 int backgroundSeedForTick(double dt);

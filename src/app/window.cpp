@@ -28,18 +28,23 @@ bool switchFullScreen(ALLEGRO_DISPLAY* display, bool fullScreen) {
 // The frame is never cleared, but a back buffer's pixels are undefined after a
 // flip: frames are painted on the frame canvas and copied over at every tick.
 // At the court's own size that is one plain copy, as cheap as presenting gets.
-void presentFrame(ALLEGRO_DISPLAY* display) {
+void presentFrame(ALLEGRO_DISPLAY* display, const DrawOver& drawOver) {
     drawing::ScopedDrawingTarget onScreen(al_get_backbuffer(display));
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_ZERO);  // a plain copy
     const int width = al_get_display_width(display);
     const int height = al_get_display_height(display);
-    if (width == kCourtWidth && height == kCourtHeight) {
+    const bool courtSize = width == kCourtWidth && height == kCourtHeight;
+    const FrameFit fit = courtSize ? FrameFit{0, 0, kCourtWidth, kCourtHeight} : fitFrame(width, height);
+    if (courtSize) {
         al_draw_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, 0);
     } else {
-        const FrameFit fit = fitFrame(width, height);
         al_clear_to_color(al_map_rgb(0, 0, 0));
         al_draw_scaled_bitmap(drawing::frameCanvas(), 0.0f, 0.0f, kCourtWidth, kCourtHeight, fit.x,
                               fit.y, fit.width, fit.height, 0);
+    }
+    if (drawOver) {
+        al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+        drawOver(fit);
     }
     al_flip_display();
 }

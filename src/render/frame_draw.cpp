@@ -41,10 +41,10 @@ void drawScoreLines(const Game& game, const Scenery& scenery) {
     char line[64];
     std::snprintf(line, sizeof line, "Player 1: %d", game.players[0].score);
     drawing::drawText(scenery.scoreFont.get(), kScoreMargin, kScoreMargin, ALLEGRO_ALIGN_LEFT, line);
-    if (game.leftComputer) drawComputerLabel(scenery, line, Side::Left);
+    if (game.computerPlaysLeft()) drawComputerLabel(scenery, line, Side::Left);
     std::snprintf(line, sizeof line, "Player 2: %d", game.players[1].score);
     drawing::drawText(scenery.scoreFont.get(), kRightScoreColumn, kScoreMargin, ALLEGRO_ALIGN_RIGHT, line);
-    if (game.rightComputer) drawComputerLabel(scenery, line, Side::Right);
+    if (game.computerPlaysRight()) drawComputerLabel(scenery, line, Side::Right);
 }
 
 }  // namespace

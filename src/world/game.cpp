@@ -7,6 +7,8 @@ Game::Game(double ballRadius)
       aiDelay(-1.0),
       leftComputer(false),
       rightComputer(false),
+      leftAway(false),
+      rightAway(false),
       ball(kLeftStartColumn, kServeHeight, ballRadius),
       players{Player(kLeftStartColumn), Player(kRightStartColumn)},
       net(kNetLeftColumn, kNetRightColumn, 0, kNetHeight),

@@ -30,13 +30,20 @@ public:
     explicit Game(double ballRadius);
 
     void step(KeyList keyList, double dt);
+    // The computer plays a side while its switch is on or its player is away.
+    bool computerPlaysLeft() const { return leftComputer || leftAway; }
+    bool computerPlaysRight() const { return rightComputer || rightAway; }
     static ContactKind classifyContact(const Player* player, const Ball* ball);
     static bool ballTouchesNet(const Ball* ball, const Net* net);
 
     double pauseTimer;  // play is frozen while above 0
     double aiDelay;     // the computer player waits while this is not below 0
-    bool leftComputer;
+    bool leftComputer;   // the switches, 9 and 0
     bool rightComputer;
+    // A side whose player has left an online match, as this tick's keys say:
+    // the computer plays it, whatever its switch. Never in the local game.
+    bool leftAway;
+    bool rightAway;
     Ball ball;
     std::array<Player, 2> players;  // [0] left, [1] right
     Net net;

@@ -21,8 +21,8 @@ void Game::step(KeyList keyList, double dt) {
     }
 
     if (aiDelay < 0.0) {
-        if (leftComputer) steerComputerPlayer(leftKeys, keyList, ball, players[0]);
-        if (rightComputer) steerComputerPlayer(rightKeys, keyList, ball, players[1]);
+        if (computerPlaysLeft()) steerComputerPlayer(leftKeys, keyList, ball, players[0]);
+        if (computerPlaysRight()) steerComputerPlayer(rightKeys, keyList, ball, players[1]);
     } else {
         aiDelay -= dt;
     }

@@ -13,7 +13,7 @@ int bitOf(int code) {
 
 void PlayKeys::hold(int code) {
     const int bit = bitOf(code);
-    if (bit >= 0) bits = static_cast<std::uint8_t>(bits | (1u << bit));
+    if (bit >= 0) bits = static_cast<std::uint16_t>(bits | (1u << bit));
 }
 
 bool PlayKeys::holds(int code) const {

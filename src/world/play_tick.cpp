@@ -21,6 +21,8 @@ void playTick(Game& game, PlayKeys keys, double dt, KeyList& keyList) {
     for (int i = 0; i < PlayKeys::kMovementCodes; ++i) {
         if (keys.holdsAt(i)) keyList.push_back(PlayKeys::kCodes[i]);
     }
+    game.leftAway = keys.holdsAt(PlayKeys::kLeftAway);
+    game.rightAway = keys.holdsAt(PlayKeys::kRightAway);
     if (keys.holdsAt(PlayKeys::kLeftSwitch)) toggleComputer(game, game.leftComputer);
     if (keys.holdsAt(PlayKeys::kRightSwitch)) toggleComputer(game, game.rightComputer);
     game.step(keyList, dt);

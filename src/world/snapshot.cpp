@@ -54,6 +54,8 @@ void visitGame(GameType& game, Fields& fields) {
     fields.number(game.aiDelay);
     fields.flag(game.leftComputer);
     fields.flag(game.rightComputer);
+    fields.flag(game.leftAway);
+    fields.flag(game.rightAway);
     visitBall(game.ball, fields);
     visitPlayer(game.players[0], fields);
     visitPlayer(game.players[1], fields);

@@ -19,7 +19,8 @@
 // holds, a word or a ring place out of range, a number that is not finite, a
 // score that could not go up by one more point.
 
-inline constexpr std::uint8_t kSnapshotFormat = 1;
+// 2: the away flags after the computer switches.
+inline constexpr std::uint8_t kSnapshotFormat = 2;
 
 std::vector<std::uint8_t> encodeSnapshot(const Game& game);
 

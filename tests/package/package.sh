@@ -39,6 +39,8 @@ while read -r kind path target; do
 done <<'CONTENTS'
 x usr/games/volley
 x usr/lib/games/volley/volley
+x usr/games/volley-server
+x usr/lib/games/volley/volley-server
 f usr/share/games/volley/ball2.tga
 f usr/share/games/volley/background.tga
 l usr/share/games/volley/test_font.ttf ../../fonts/opentype/comic-neue/ComicNeue-Bold.otf
@@ -49,10 +51,11 @@ f usr/share/icons/hicolor/64x64/apps/volley.png
 f usr/share/icons/hicolor/128x128/apps/volley.png
 f usr/share/icons/hicolor/256x256/apps/volley.png
 f usr/share/man/man6/volley.6.gz
+f usr/share/man/man6/volley-server.6.gz
 f usr/share/doc/volley/copyright
 f usr/share/doc/volley/changelog.gz
 CONTENTS
-echo "ok: launcher, program, data, font link, menu entry, metainfo, four icons, manual page, copyright"
+echo "ok: launchers, programs (the game and its match server), data, font link, menu entry, metainfo, four icons, manual pages, copyright"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-comic-neue liballegro5.2 liballegro-image5.2 liballegro-ttf5.2 libc6; do
@@ -93,7 +96,8 @@ lintian --pedantic --info --display-experimental --fail-on error,warning "$deb" 
     >"$WORK_DIR/lintian.log" 2>&1 || lintian_status=$?
 [[ $lintian_status == 0 ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian: status $lintian_status"; }
 grep -E '^[EWIPXO]:' "$WORK_DIR/lintian.log" |
-    grep -vxF 'X: volley: executable-in-usr-lib [usr/lib/games/volley/volley]' >"$WORK_DIR/lintian.left" || true
+    grep -vxF -e 'X: volley: executable-in-usr-lib [usr/lib/games/volley/volley]' \
+        -e 'X: volley: executable-in-usr-lib [usr/lib/games/volley/volley-server]' >"$WORK_DIR/lintian.left" || true
 [[ ! -s $WORK_DIR/lintian.left ]] || { cat "$WORK_DIR/lintian.log"; fail "lintian"; }
 grep -q 'executable-in-usr-lib' "$WORK_DIR/lintian.log" || { cat "$WORK_DIR/lintian.log"; fail "lintian did not read the binary package"; }
 echo "ok: lintian --pedantic on the source and the binary package: no error, no warning, only the experimental remark"

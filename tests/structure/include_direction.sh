@@ -54,6 +54,9 @@ render   app/window.h                fails
 bodies   drawing/sprites.h           fails
 ai       drawing/handles.h           fails
 world    drawing/frame_canvas.h      fails
+world    online/protocol.h           fails
+online   render/frame.h              fails
+online   app/tick.h                  fails
 # downward, and within a floor
 drawing  core/court.h                builds
 bodies   core/fixed_list.h           builds
@@ -64,6 +67,9 @@ render   world/game.h                builds
 render   drawing/sprites.h           builds
 app      render/frame.h              builds
 app      core/tick_rate.h            builds
+online   world/game.h                builds
+online   core/control_keys.h         builds
+render   online/protocol.h           builds
 CASES
 
 # How each file of src/ was really compiled: its include roots must be those

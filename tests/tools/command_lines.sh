@@ -22,7 +22,8 @@ in_empty_folder() {
 }
 
 programs=(volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench
-          volley-trig-hash volley-maths-accuracy)
+          volley-trig-hash volley-maths-accuracy volley-server volley-server-load volley-player
+          volley-rollback-bench)
 # Built where Google Benchmark is installed.
 [ -x "$BUILD_DIR/volley-state-bench" ] && programs+=(volley-state-bench)
 for program in "${programs[@]}"; do
@@ -56,6 +57,23 @@ while IFS='|' read -r program args said; do
     check "$program $args: status" "$status" 2
     ok "$program $args: says '$said'" grep -qF -- "$said" "$work/err"
 done <<'TABLE'
+volley|--host extra|unknown option or extra argument extra
+volley|--host --port|no value after --port
+volley|--host --port 65536|--port 65536: a port is a whole number from 0 to 65535
+volley|--host --port 80x|--port 80x: a port is a whole number
+volley|--host --port -1|--port -1: a port is a whole number
+volley|--host --listen|no value after --listen
+volley|--host --listen 10.0.0|--listen 10.0.0: not an IP address
+volley|--join|--join needs the server's address and the room code
+volley|--join 127.0.0.1|--join needs the server's address and the room code
+volley|--join 127.0.0.1 ABCDEFG extra|unknown option or extra argument extra
+volley|--join 127.0.0.1 ABCDEF|CODE ABCDEF: a room code is 7 letters and digits
+volley|--join 127.0.0.1 ABCDEF0|CODE ABCDEF0: a room code is 7 letters and digits
+volley|--join 127.0.0.1:0 ABCDEFG|ADDRESS 127.0.0.1:0: a port is a whole number from 1 to 65535
+volley|--join 127.0.0.1: ABCDEFG|ADDRESS 127.0.0.1:: a port is a whole number
+volley|--join :8000 ABCDEFG|ADDRESS :8000: no host before the port
+volley|--join [::1 ABCDEFG|ADDRESS [::1: an IPv6 address in brackets is followed by :PORT or nothing
+volley|--port 8000 --host|unknown option or extra argument --port
 volley-assets|--bogus|unknown option --bogus
 volley-assets|WORK/missing|DIRECTORY WORK/missing: No such file or directory
 volley-assets|WORK/a-file|DIRECTORY WORK/a-file: not a folder
@@ -78,6 +96,33 @@ volley-trig-hash|12x|ARGUMENTS_PER_RANGE 12x: not a whole number
 volley-trig-hash|1 2|takes one number at most
 volley-maths-accuracy|-3|ARGUMENTS_PER_RANGE -3: not a whole number from 1 to 1000000000
 volley-maths-accuracy|1 2|takes one number at most
+volley-server|--bogus x|unknown option --bogus
+volley-server|--port|no value after --port
+volley-server|--port 65536|--port 65536: a port is a whole number from 0 to 65535
+volley-server|--port -1|--port -1: a port is a whole number
+volley-server|--port 80x|--port 80x: a port is a whole number
+volley-server|--stats-every 0|--stats-every 0: takes a whole number of seconds from 1 to 86400
+volley-server|--max-rooms 0|--max-rooms 0: takes a whole number from 1 to 1000000
+volley-server|--max-per-address 1000001|--max-per-address 1000001: takes a whole number
+volley-server|--record WORK/missing|--record WORK/missing: No such file or directory
+volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
+volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
+volley-player|--open|no server given: HOST:PORT
+volley-player|127.0.0.1:80|no request given
+volley-player|127.0.0.1:0 --open|HOST:PORT 127.0.0.1:0: an IP address, a colon and a port
+volley-player|localhost:80 --open|HOST:PORT localhost:80: an IP address
+volley-player|127.0.0.1:80 --open --quick|one of --open, --join and --quick, not --quick
+volley-player|127.0.0.1:80 --join ABC|--join ABC: a room's code is 7 letters and digits
+volley-player|127.0.0.1:80 --open --computer --script x|either --script or --computer
+volley-player|127.0.0.1:80 --open --speed 0|--speed 0: takes a plain decimal from 0.01 to 100
+volley-player|127.0.0.1:80 --open --ticks 0|--ticks 0: takes a whole number from 1 to 100000000
+volley-player|127.0.0.1:80 --open --script WORK/missing|--script WORK/missing: No such file or directory
+volley-player|127.0.0.1:80 --open --bogus 1|unknown option --bogus
+volley-rollback-bench|0|BATCHES 0: a whole number from 1 to 100000
+volley-server-load|--rooms 5|usage: volley-server-load --port N --pid PID
+volley-server-load|--port 0 --pid 1|--port 0: takes a whole number from 1 to 65535
+volley-server-load|--port 80 --pid 1 --rooms 0|--rooms 0: takes a whole number from 1 to 20000
+volley-server-load|--port 80 --pid 1 --bogus 2|unknown option --bogus
 TABLE
 if [ -x "$BUILD_DIR/volley-state-bench" ]; then
     in_empty_folder "$BUILD_DIR/volley-state-bench" --bogus

@@ -59,9 +59,12 @@ protected:
     // The frame of this world with the two switches set, on a black canvas.
     // An opaque background covers all earlier frames, and above the starting
     // fade rate the score goes on top of it, in its own colour.
-    std::vector<Rgba> frameWith(bool leftComputer, bool rightComputer) {
+    std::vector<Rgba> frameWith(bool leftComputer, bool rightComputer, bool leftAway = false,
+                                bool rightAway = false) {
         game->leftComputer = leftComputer;
         game->rightComputer = rightComputer;
+        game->leftAway = leftAway;
+        game->rightAway = rightAway;
         scenery->fadeRate = 30720;
         volley_test::fillBitmap(canvas, al_map_rgb(0, 0, 0));
         scenery->draw(*game, kTickSeconds);
@@ -121,6 +124,17 @@ TEST_F(ComputerLabelTest, TheComputersSideIsShownBesideItsScoreAndNothingElseCha
     EXPECT_EQ(both.pixels, left.pixels + right.pixels);
     EXPECT_EQ(both.left, left.left);
     EXPECT_EQ(both.right, right.right);
+}
+
+// A side whose player has left an online match is the computer's too: the
+// same label, to the pixel, whether its switch is on or not.
+TEST_F(ComputerLabelTest, AnAwaySideShowsTheSameLabel) {
+    const std::vector<Rgba> switchedLeft = frameWith(true, false);
+    const std::vector<Rgba> switchedRight = frameWith(false, true);
+    EXPECT_EQ(changedBox(switchedLeft, frameWith(false, false, true, false)).pixels, 0);
+    EXPECT_EQ(changedBox(switchedLeft, frameWith(true, false, true, false)).pixels, 0);
+    EXPECT_EQ(changedBox(switchedRight, frameWith(false, false, false, true)).pixels, 0);
+    EXPECT_GT(changedBox(frameWith(false, false), frameWith(false, false, false, true)).pixels, 200);
 }
 
 // The word sits on the score's baseline: the bottom of its first letter, a

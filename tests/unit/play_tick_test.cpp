@@ -66,6 +66,42 @@ TEST(PlayTick, DueTimeTicksCountTheFreezeDownToExactlyZeroAndFreeTheSwitches) {
     }
 }
 
+// The away codes, held by no keyboard, say at each tick whether a side's
+// player has left an online match; the computer plays that side exactly as
+// it does when the side's switch is on, and the switch itself stays as it was.
+TEST(PlayTick, AnAwaySideIsPlayedAsTheComputerPlaysASwitchedSide) {
+    for (const bool left : {true, false}) {
+        SCOPED_TRACE(left ? "left away" : "right away");
+        Game away(20.0), switched(20.0);
+        (left ? switched.leftComputer : switched.rightComputer) = true;
+        KeyList keyList;
+        PlayKeys awayKeys;
+        awayKeys.hold(left ? kLeftAwayCode : kRightAwayCode);
+        awayKeys.hold(left ? ALLEGRO_KEY_LEFT : ALLEGRO_KEY_A);  // the other side runs too
+        PlayKeys otherKeys;
+        otherKeys.hold(left ? ALLEGRO_KEY_LEFT : ALLEGRO_KEY_A);
+        for (int tick = 1; tick <= 20 * kTicksPerSecond; ++tick) {
+            playTick(away, awayKeys, kTickSeconds, keyList);
+            playTick(switched, otherKeys, kTickSeconds, keyList);
+            ASSERT_EQ(left ? away.leftAway : away.rightAway, true);
+            ASSERT_FALSE(left ? away.rightAway : away.leftAway);
+            ASSERT_FALSE(left ? away.leftComputer : away.rightComputer) << "the switch is untouched";
+            ASSERT_EQ(away.players[0].x, switched.players[0].x) << "tick " << tick;
+            ASSERT_EQ(away.players[1].x, switched.players[1].x) << "tick " << tick;
+            ASSERT_EQ(away.ball.x, switched.ball.x) << "tick " << tick;
+            ASSERT_EQ(away.ball.y, switched.ball.y) << "tick " << tick;
+        }
+        EXPECT_GT(away.words.size() + away.players[0].score + away.players[1].score, 0u)
+            << "the computer hit the ball or a point was scored";
+        EXPECT_NE(away.players[left ? 0 : 1].x, Game(20.0).players[left ? 0 : 1].x)
+            << "the computer moved the away side";
+        // Back: the flag follows the keys of each tick.
+        playTick(away, PlayKeys{}, kTickSeconds, keyList);
+        EXPECT_FALSE(away.leftAway || away.rightAway);
+        EXPECT_FALSE(away.computerPlaysLeft() || away.computerPlaysRight());
+    }
+}
+
 // An hour of ticks in which 9 and 0 are tapped in turn every few seconds, each
 // tap held for three ticks: every tap switches its side, once. Taps come
 // while play runs (a tap in the freeze after a point is lost, as it always

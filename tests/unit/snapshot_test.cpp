@@ -103,6 +103,8 @@ TEST(SnapshotFields, EveryFieldChangesTheChecksumAndComesBackDecoded) {
         {"aiDelay", [](Game& g) { g.aiDelay = 0.1; }},
         {"leftComputer", [](Game& g) { g.leftComputer = false; }},
         {"rightComputer", [](Game& g) { g.rightComputer = true; }},
+        {"leftAway", [](Game& g) { g.leftAway = true; }},
+        {"rightAway", [](Game& g) { g.rightAway = true; }},
         {"ball.hitLock", [](Game& g) { g.ball.hitLock = false; }},
         {"ball.hitLockAge", [](Game& g) { g.ball.hitLockAge = 0.04; }},
         {"ball.x", [](Game& g) { g.ball.x += 1; }},

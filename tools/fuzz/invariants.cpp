@@ -92,7 +92,7 @@ TickFacts factsOf(const TickView& tick) {
 bool pointScored(const TickFacts& facts) { return facts.points[0] != 0 || facts.points[1] != 0; }
 
 bool computerDrives(const TickView& tick, const TickFacts& facts, int player) {
-    const bool on = player == 0 ? tick.after.leftComputer : tick.after.rightComputer;
+    const bool on = player == 0 ? tick.after.computerPlaysLeft() : tick.after.computerPlaysRight();
     return facts.stepRan && tick.before.aiDelay < 0.0 && on;
 }
 

@@ -7,6 +7,7 @@
 #include <allegro5/keycodes.h>
 
 #include "core/control_keys.h"
+#include "world/play_keys.h"
 
 namespace {
 
@@ -57,9 +58,12 @@ std::vector<int> answeredCodes(SettingKeys settingKeys) {
     return codes;
 }
 
+// The away codes too: the local game's sides are never away, and random play
+// is the local game's.
 bool answersTo(int code) {
     const std::vector<int> all = answeredCodes(SettingKeys::WithPainting);
-    return code == ALLEGRO_KEY_ESCAPE || std::find(all.begin(), all.end(), code) != all.end();
+    return code == ALLEGRO_KEY_ESCAPE || code == kLeftAwayCode || code == kRightAwayCode ||
+           std::find(all.begin(), all.end(), code) != all.end();
 }
 
 bool isMovementKey(int code) {

@@ -4,7 +4,7 @@ void HeldKeys::hold(const std::vector<int>& codes) {
     for (int code : held) down[code] = false;
     held.clear();
     for (int code : codes) {
-        if (code < 0 || code >= ALLEGRO_KEY_MAX) continue;
+        if (code < 0 || code >= kCodesKept) continue;
         down[code] = true;
         held.push_back(code);
     }

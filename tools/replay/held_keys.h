@@ -3,18 +3,23 @@
 #include <array>
 #include <vector>
 
-#include <allegro5/keycodes.h>
+#include "world/play_keys.h"
 
 // The keys a script holds in one tick, looked up by code in a table: the shell
 // asks about a dozen keys every tick.
 class HeldKeys {
 public:
-    // The codes held from now on, in place of the last tick's. Codes of no key
-    // are never asked about and are left out.
+    // Every key of the keyboard, and the away codes of a match's record above them.
+    static constexpr int kCodesKept = 256;
+
+    // The codes held from now on, in place of the last tick's. Codes no tick
+    // answers to are never asked about and are left out.
     void hold(const std::vector<int>& codes);
-    bool isDown(int code) const { return code >= 0 && code < ALLEGRO_KEY_MAX && down[code]; }
+    bool isDown(int code) const { return code >= 0 && code < kCodesKept && down[code]; }
 
 private:
-    std::array<bool, ALLEGRO_KEY_MAX> down{};
+    static_assert(ALLEGRO_KEY_MAX <= kCodesKept && kLeftAwayCode < kCodesKept && kRightAwayCode < kCodesKept,
+                  "every code a tick answers to is kept");
+    std::array<bool, kCodesKept> down{};
     std::vector<int> held;  // the codes set in down, to clear them again
 };

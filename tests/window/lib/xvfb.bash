@@ -184,6 +184,16 @@ region_pixels() {
                               { print $1 + g[3], $2 + g[4], $3, $4, $5 }'
 }
 
+# The mean column of a dome's colour on row 590, just above the floor, or
+# nothing when that player is in the air. The floor there lies in deep shadow,
+# and a dome's fading trail over it is far darker than the dome itself.
+dome_column() {  # IMAGE left|right
+    region_pixels "$1" 1024x1+0+590 | awk -v side="$2" '
+        side == "left" && $3 >= 170 && $3 - $4 >= 85 && $5 <= 70 { sum += $1; n++ }
+        side == "right" && $5 >= 170 && $5 - $3 >= 100 && $5 - $4 >= 60 { sum += $1; n++ }
+        END { if (n >= 40) printf "%d\n", sum / n }'
+}
+
 pixel_rgb() {  # FILE X Y: prints "R G B"
     region_pixels "$1" "1x1+$2+$3" | cut -d' ' -f3-
 }

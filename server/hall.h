@@ -1,0 +1,120 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "counters.h"
+#include "input_log.h"
+#include "server_limits.h"
+#include "match_record.h"
+#include "match_world.h"
+#include "online/protocol.h"
+#include "outbox.h"
+
+// The rooms and the players in them, with no socket and no clock: the
+// transport hands it each connection, message and close with the time, and
+// it answers through the Outbox. Everything the server decides is here.
+class Hall {
+public:
+    // recordFolder empty: no records.
+    Hall(const Limits& limits, Counters& counters, Outbox& outbox, MatchWorldMaker makeWorld,
+         std::string recordFolder = {});
+    ~Hall();
+    Hall(const Hall&) = delete;
+    Hall& operator=(const Hall&) = delete;
+
+    // A connection from an address (the address's text, as the transport
+    // sees it). One past the limit for that address is refused.
+    void opened(ConnectionId connection, const std::string& address, double now);
+    void received(ConnectionId connection, const std::uint8_t* bytes, std::size_t size, double now);
+    // The WebSocket layer dropped a message too long to read.
+    void tooLong(ConnectionId connection);
+    // The connection is closed, whoever closed it.
+    void closed(ConnectionId connection, double now);
+    // Players not heard from, idle connections and rooms: run it a few times a second.
+    void sweep(double now);
+    // Refuses every connection, for a server that stops.
+    void closeAll();
+
+    // A room with no one in it yet, for a host who joins it with its code
+    // like anyone (the first to join plays the left side).
+    online::RoomCode openRoomForHost(double now);
+
+    std::size_t roomCount() const { return rooms.size(); }
+    std::size_t connectionCount() const { return peers.size(); }
+
+private:
+    struct Seat {
+        ConnectionId connection = 0;  // 0: nobody in it now
+        bool taken = false;           // someone has sat in it
+        bool away = false;            // its player left a match going on
+        InputLog log;
+        std::uint32_t partnerAcked = 0;  // the partner's highest tick the player has
+        std::uint32_t current = 0;       // the player's own tick, as it last said
+        std::uint32_t resumeTick = 1;    // its first tick of its own since it sat down
+        std::uint32_t pendingChecksumTick = 0;  // a checksum ahead of the referee
+        std::uint64_t pendingChecksum = 0;
+    };
+    // The referee's checksums at the last few checksum ticks.
+    struct RefereeSum {
+        std::uint32_t tick = 0;
+        std::uint64_t sum = 0;
+    };
+    struct Room {
+        online::RoomCode code{};
+        bool quick = false;
+        bool playing = false;
+        Seat seats[2];
+        std::unique_ptr<MatchWorld> world;
+        std::uint32_t played = 0;  // ticks the referee has played
+        RefereeSum sums[4];
+        double lastActivity = 0.0;
+        MatchRecord record;
+    };
+    struct Peer {
+        std::string address;
+        Room* room = nullptr;
+        int side = -1;
+        double lastHeard = 0.0;
+        double allowance = 0.0;  // messages it may still send now
+    };
+    using RoomKey = std::string;
+
+    void handle(ConnectionId id, Peer& peer, const online::Message& message, double now);
+    void openRoom(ConnectionId id, Peer& peer, double now);
+    void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);
+    void quickMatch(ConnectionId id, Peer& peer, double now);
+    void takeSeat(ConnectionId id, Peer& peer, Room& room, int side);
+    void startMatch(Room& room);
+    void comeBack(ConnectionId id, Peer& peer, Room& room, int side);
+    void takeInputs(ConnectionId id, Peer& peer, const online::Inputs& inputs, double now);
+    void takeChecksum(ConnectionId id, Peer& peer, std::uint32_t tick, std::uint64_t sum);
+    void compareChecksum(Room& room, int side, std::uint32_t tick, std::uint64_t sum);
+    void playConfirmed(Room& room);
+    void confirmAway(Room& room, int side);
+    void sendInputs(Room& room, int to);
+    void leaveSeat(Peer& peer, double now);
+    void closeRoom(Room& room, const char* why);
+    Room* newRoom(double now);
+    void refuse(ConnectionId id, online::RefusalReason reason, const char* text);
+    void drop(ConnectionId id, double now);
+    void send(ConnectionId id);
+
+    Limits limits;
+    Counters& counters;
+    Outbox& outbox;
+    MatchWorldMaker makeWorld;
+    std::string recordFolder;
+    std::random_device randomSource;  // the kernel's: codes nobody can guess
+    std::unordered_map<ConnectionId, Peer> peers;
+    std::unordered_map<std::string, std::size_t> connectionsFrom;
+    std::unordered_map<RoomKey, std::unique_ptr<Room>> rooms;
+    Room* quickRoom = nullptr;  // a quick match waiting for its second player
+    std::vector<std::uint8_t> message;  // the one being written
+    std::vector<std::uint8_t> state;
+};

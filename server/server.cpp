@@ -1,0 +1,493 @@
+#include "server.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "static_files.h"
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+namespace net = boost::asio;
+using tcp = net::ip::tcp;
+
+namespace {
+
+// Sockets bound to the io_context's own executor type rather than a
+// polymorphic one: every handler of every message goes through it.
+using Executor = net::io_context::executor_type;
+using Socket = net::basic_stream_socket<tcp, Executor>;
+using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
+// HTTP requests with a timeout; a player's WebSocket on the bare socket
+// (the hall decides when a player has been silent too long).
+using HttpStream = beast::basic_stream<tcp, Executor>;
+
+// A request is its first line and headers: nothing the page asks for has a body.
+constexpr std::uint32_t kLongestRequestHeader = 8192;
+constexpr auto kHttpQuiet = std::chrono::seconds(30);
+constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+constexpr auto kHandshakeTime = std::chrono::seconds(5);
+// A stopping server lets its last writes and closes go on for this long.
+constexpr auto kLastWrites = std::chrono::seconds(1);
+// Messages' time in the server, counted by the microsecond up to this.
+constexpr std::size_t kDwellSlots = 100000;
+
+}  // namespace
+
+
+
+// One WebSocket player: reads its messages one at a time into the hall, and
+// writes the hall's to it in order, one write at a time.
+class PlayerConnection : public std::enable_shared_from_this<PlayerConnection> {
+public:
+    PlayerConnection(Server::Impl& server, ConnectionId id, Socket&& socket)
+        : server(server), id(id), ws(std::move(socket)) {}
+
+    void accept(http::request<http::empty_body> request);
+    void queue(const std::vector<std::uint8_t>& message, double causedAt);
+    void closeWhenWritten();
+    void end();
+
+private:
+    struct Outgoing {
+        std::vector<std::uint8_t> bytes;
+        double causedAt = 0.0;
+    };
+    void read();
+    void write();
+    void written(beast::error_code error);
+    void finish(beast::error_code error);
+
+    Server::Impl& server;
+    ConnectionId id;
+    websocket::stream<Socket> ws;
+    beast::flat_buffer incoming;
+    std::deque<Outgoing> outgoing;
+    std::vector<Outgoing> spare;  // written messages' storage, used again
+    bool open = false;  // the handshake is done: messages may be written
+    bool writing = false;
+    bool closing = false;
+    bool ended = false;
+};
+
+// A plain HTTP client: files from the page's folder until it asks to
+// become a WebSocket.
+class PageConnection : public std::enable_shared_from_this<PageConnection> {
+public:
+    PageConnection(Server::Impl& server, Socket&& socket) : server(server), stream(std::move(socket)) {}
+    void read();
+
+private:
+    void answer();
+    void answerStatus(http::status status);
+    template <typename Response>
+    void sendResponse(std::shared_ptr<Response> response);
+
+    Server::Impl& server;
+    HttpStream stream;
+    beast::flat_buffer buffer;
+    std::optional<http::request_parser<http::empty_body>> parser;
+};
+
+struct Server::Impl : Outbox {
+    Impl(const ServerOptions& options, MatchWorldMaker makeWorld)
+        : options(options),
+          hall(options.limits, counters, *this, std::move(makeWorld), options.recordFolder),
+          acceptor(context),
+          sweeper(context),
+          started(std::chrono::steady_clock::now()),
+          dwell(kDwellSlots + 1) {}
+
+    double now() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    void send(ConnectionId to, const std::vector<std::uint8_t>& message) override {
+        const auto found = players.find(to);
+        if (found != players.end()) found->second->queue(message, handlingSince);
+    }
+    void close(ConnectionId connection) override {
+        const auto found = players.find(connection);
+        if (found != players.end()) found->second->closeWhenWritten();
+    }
+
+    void accept() {
+        acceptor.async_accept([this](beast::error_code error, Socket socket) {
+            if (!acceptor.is_open()) return;
+            if (!error) {
+                beast::error_code ignored;
+                socket.set_option(tcp::no_delay(true), ignored);
+                std::make_shared<PageConnection>(*this, std::move(socket))->read();
+            }
+            accept();
+        });
+    }
+
+    void sweepLater() {
+        sweeper.expires_after(kSweepEvery);
+        sweeper.async_wait([this](beast::error_code error) {
+            if (error || stopped) return;
+            hall.sweep(now());
+            sweepLater();
+        });
+    }
+
+    void noteDwell(double causedAt) {
+        const double micros = (now() - causedAt) * 1e6;
+        ++dwell[std::min<std::size_t>(static_cast<std::size_t>(micros), kDwellSlots)];
+        dwellMax = std::max(dwellMax, micros);
+    }
+
+    ServerOptions options;
+    Counters counters;
+    Hall hall;
+    net::io_context context{1};
+    Acceptor acceptor;
+    net::steady_timer sweeper;
+    net::steady_timer lastWrites{context};
+    std::optional<net::signal_set> signals;  // only for a server that is the program
+    struct Repeater {
+        Repeater(net::io_context& context, net::steady_timer::duration period, std::function<void()> every)
+            : timer(context), period(period), every(std::move(every)) {}
+        net::steady_timer timer;
+        net::steady_timer::duration period;
+        std::function<void()> every;
+    };
+    void arm(Repeater& repeater) {
+        repeater.timer.expires_after(repeater.period);
+        repeater.timer.async_wait([this, &repeater](beast::error_code error) {
+            if (error || stopped) return;
+            repeater.every();
+            arm(repeater);
+        });
+    }
+    std::vector<std::unique_ptr<Repeater>> repeaters;
+    PageFolder page;
+    std::chrono::steady_clock::time_point started;
+    std::unordered_map<ConnectionId, std::shared_ptr<PlayerConnection>> players;
+    ConnectionId lastId = 0;
+    bool stopped = false;
+    // When the message now being handled was read: what the hall sends while
+    // handling it is stamped with this.
+    double handlingSince = 0.0;
+    std::vector<std::uint64_t> dwell;  // by whole microseconds, the last slot for all above
+    double dwellMax = 0.0;
+};
+
+// --- PlayerConnection ---
+
+void PlayerConnection::accept(http::request<http::empty_body> request) {
+    ws.binary(true);
+    ws.read_message_max(kLongestFrameRead);
+    // The hall decides when a player has been silent too long; Beast only
+    // bounds the opening and closing handshakes.
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = kHandshakeTime;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws.set_option(timeouts);
+    ws.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+        if (error) return self->finish(error);
+        self->open = true;
+        // A player refused at the door reads why before the close.
+        if (self->closing) return self->write();
+        self->read();
+        self->write();
+    });
+}
+
+void PlayerConnection::read() {
+    ws.async_read(incoming, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (error) return self->finish(error);
+        Server::Impl& server = self->server;
+        server.handlingSince = server.now();
+        const auto bytes = self->incoming.cdata();
+        server.hall.received(self->id, static_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                             server.handlingSince);
+        self->incoming.consume(self->incoming.size());
+        if (!self->closing) self->read();
+    });
+}
+
+void PlayerConnection::queue(const std::vector<std::uint8_t>& message, double causedAt) {
+    if (closing || ended) return;
+    if (outgoing.size() >= server.options.limits.queuedMessages) {
+        // It does not read what it is sent: nothing more is queued for it.
+        ++server.counters.refusals[static_cast<int>(online::RefusalReason::Lagging)];
+        end();
+        return;
+    }
+    Outgoing next;
+    if (!spare.empty()) {
+        next = std::move(spare.back());
+        spare.pop_back();
+    }
+    next.bytes.assign(message.begin(), message.end());
+    next.causedAt = causedAt;
+    outgoing.push_back(std::move(next));
+    if (!writing) write();
+}
+
+void PlayerConnection::write() {
+    if (!open) return;
+    if (outgoing.empty()) {
+        if (closing) {
+            ws.async_close(websocket::close_code::normal,
+                           [self = shared_from_this()](beast::error_code) { self->end(); });
+        }
+        return;
+    }
+    writing = true;
+    ws.async_write(net::buffer(outgoing.front().bytes),
+                   [self = shared_from_this()](beast::error_code error, std::size_t) { self->written(error); });
+}
+
+void PlayerConnection::written(beast::error_code error) {
+    writing = false;
+    if (error) return finish(error);
+    server.noteDwell(outgoing.front().causedAt);
+    spare.push_back(std::move(outgoing.front()));
+    outgoing.pop_front();
+    write();
+}
+
+void PlayerConnection::closeWhenWritten() {
+    closing = true;
+    if (!writing) write();
+}
+
+void PlayerConnection::finish(beast::error_code error) {
+    if (error == websocket::error::message_too_big) server.hall.tooLong(id);
+    end();
+}
+
+// The connection is over: the hall forgets it, the socket closes.
+void PlayerConnection::end() {
+    if (ended) return;
+    ended = true;
+    closing = true;
+    beast::error_code ignored;
+    ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
+    ws.next_layer().close(ignored);
+    server.hall.closed(id, server.now());
+    server.players.erase(id);  // may be the last owner: nothing after this
+}
+
+// --- PageConnection ---
+
+void PageConnection::read() {
+    parser.emplace();
+    parser->header_limit(kLongestRequestHeader);
+    parser->body_limit(0);
+    stream.expires_after(kHttpQuiet);
+    http::async_read(stream, buffer, *parser, [self = shared_from_this()](beast::error_code error, std::size_t) {
+        if (error == http::error::end_of_stream || error == beast::error::timeout) {
+            beast::error_code ignored;
+            self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return;
+        }
+        if (error) {
+            ++self->server.counters.badHttp;
+            if (error != net::error::operation_aborted && error != net::error::connection_reset &&
+                self->stream.socket().is_open()) {
+                self->answerStatus(http::status::bad_request);
+            }
+            return;
+        }
+        self->answer();
+    });
+}
+
+void PageConnection::answer() {
+    http::request<http::empty_body> request = parser->release();
+    if (websocket::is_upgrade(request)) {
+        Server::Impl& server = this->server;
+        const ConnectionId id = ++server.lastId;
+        beast::error_code error;
+        const auto remote = stream.socket().remote_endpoint(error);
+        if (error) return;
+        auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket());
+        server.players.emplace(id, player);
+        server.hall.opened(id, remote.address().to_string(), server.now());
+        player->accept(std::move(request));
+        return;
+    }
+    ++server.counters.httpRequests;
+    const PageFile file = server.page.find(std::string_view(request.method_string().data(),
+                                                            request.method_string().size()),
+                                           std::string_view(request.target().data(), request.target().size()));
+    if (file.status != 200) {
+        ++server.counters.httpNotFound;
+        answerStatus(file.status == 405 ? http::status::method_not_allowed : http::status::not_found);
+        return;
+    }
+    http::file_body::value_type body;
+    beast::error_code error;
+    body.open(file.path.c_str(), beast::file_mode::scan, error);
+    if (error) {
+        ++server.counters.httpNotFound;
+        answerStatus(http::status::not_found);
+        return;
+    }
+    const bool head = request.method() == http::verb::head;
+    const std::uint64_t size = body.size();
+    auto response = std::make_shared<http::response<http::file_body>>(
+        std::piecewise_construct, std::make_tuple(std::move(body)), std::make_tuple(http::status::ok, request.version()));
+    response->set(http::field::content_type, file.type);
+    response->set(http::field::cache_control, "no-cache");
+    // Cross-origin isolated, the page's clock is not coarsened.
+    response->set("Cross-Origin-Opener-Policy", "same-origin");
+    response->set("Cross-Origin-Embedder-Policy", "require-corp");
+    response->content_length(size);
+    response->keep_alive(request.keep_alive());
+    if (head) {
+        auto headers = std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
+        headers->base() = response->base();
+        sendResponse(headers);
+        return;
+    }
+    sendResponse(response);
+}
+
+void PageConnection::answerStatus(http::status status) {
+    auto response = std::make_shared<http::response<http::string_body>>(status, 11);
+    response->set(http::field::content_type, "text/plain");
+    if (status == http::status::method_not_allowed) response->set(http::field::allow, "GET, HEAD");
+    // A HEAD request's answer has no body, whatever its status.
+    const bool head = parser && parser->is_header_done() && parser->get().method() == http::verb::head;
+    if (!head) {
+        response->body() = status == http::status::not_found ? "Not found\n"
+                                                              : std::string(http::obsolete_reason(status)) + "\n";
+    }
+    response->keep_alive(status != http::status::bad_request && parser && parser->is_header_done() &&
+                         parser->get().keep_alive());
+    response->prepare_payload();
+    sendResponse(response);
+}
+
+template <typename Response>
+void PageConnection::sendResponse(std::shared_ptr<Response> response) {
+    stream.expires_after(kHttpQuiet);
+    http::async_write(stream, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+        if (error || !response->keep_alive()) {
+            beast::error_code ignored;
+            self->stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+            return;
+        }
+        self->read();
+    });
+}
+
+// --- Server ---
+
+Server::Server(const ServerOptions& options, MatchWorldMaker makeWorld)
+    : impl(std::make_unique<Impl>(options, std::move(makeWorld))) {}
+
+Server::~Server() {
+    // The connections hold the Impl by reference: end them while it is there.
+    impl->stopped = true;
+    impl->context.stop();
+    std::vector<std::shared_ptr<PlayerConnection>> players;
+    for (auto& entry : impl->players) players.push_back(entry.second);
+    for (auto& player : players) player->end();
+}
+
+bool Server::start(std::string& problem) {
+    if (!impl->page.open(impl->options.pageFolder, problem)) {
+        problem = "--page " + impl->options.pageFolder + ": " + problem;
+        return false;
+    }
+    beast::error_code error;
+    const auto address = net::ip::make_address(impl->options.listen, error);
+    if (error) {
+        problem = "--listen " + impl->options.listen + ": not an IP address";
+        return false;
+    }
+    const tcp::endpoint endpoint(address, impl->options.port);
+    Acceptor& acceptor = impl->acceptor;
+    acceptor.open(endpoint.protocol(), error);
+    if (!error) acceptor.set_option(net::socket_base::reuse_address(true), error);
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(net::socket_base::max_listen_connections, error);
+    if (error) {
+        problem = impl->options.listen + " port " + std::to_string(impl->options.port) + ": " + error.message();
+        return false;
+    }
+    impl->accept();
+    impl->sweepLater();
+    return true;
+}
+
+std::uint16_t Server::port() const {
+    beast::error_code error;
+    const auto endpoint = impl->acceptor.local_endpoint(error);
+    return error ? 0 : endpoint.port();
+}
+
+void Server::pollOnce() {
+    if (impl->context.stopped()) impl->context.restart();
+    impl->context.poll();
+}
+
+void Server::run() {
+    if (impl->context.stopped()) impl->context.restart();
+    impl->context.run();
+}
+
+void Server::stopOnTerminationSignals() {
+    impl->signals.emplace(impl->context, SIGINT, SIGTERM);
+    impl->signals->async_wait([this](beast::error_code error, int) {
+        if (!error) stop();
+    });
+}
+
+void Server::stop() {
+    impl->hall.closeAll();
+    impl->stopped = true;
+    beast::error_code ignored;
+    impl->acceptor.close(ignored);
+    impl->sweeper.cancel();
+    if (impl->signals) impl->signals->cancel();
+    for (auto& repeater : impl->repeaters) repeater->timer.cancel();
+    impl->lastWrites.expires_after(kLastWrites);
+    impl->lastWrites.async_wait([this](beast::error_code) { impl->context.stop(); });
+}
+
+void Server::repeat(double seconds, std::function<void()> every) {
+    const auto period = std::chrono::duration_cast<net::steady_timer::duration>(
+        std::chrono::duration<double>(seconds));
+    impl->repeaters.push_back(std::make_unique<Impl::Repeater>(impl->context, period, std::move(every)));
+    impl->arm(*impl->repeaters.back());
+}
+
+Hall& Server::hall() { return impl->hall; }
+const Counters& Server::counters() const { return impl->counters; }
+double Server::now() const { return impl->now(); }
+
+DwellTimes Server::dwellTimes() const {
+    DwellTimes times;
+    for (std::uint64_t count : impl->dwell) times.count += count;
+    if (times.count == 0) return times;
+    auto percentile = [&](double fraction) {
+        const std::uint64_t rank = static_cast<std::uint64_t>(fraction * (times.count - 1)) + 1;
+        std::uint64_t seen = 0;
+        for (std::size_t micros = 0; micros < impl->dwell.size(); ++micros) {
+            seen += impl->dwell[micros];
+            if (seen >= rank) return micros * 1e-6;
+        }
+        return kDwellSlots * 1e-6;
+    };
+    times.p50 = percentile(0.50);
+    times.p99 = percentile(0.99);
+    times.max = impl->dwellMax * 1e-6;
+    return times;
+}

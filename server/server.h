@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "counters.h"
+#include "hall.h"
+#include "server_limits.h"
+#include "match_world.h"
+
+struct ServerOptions {
+    std::string listen = "127.0.0.1";
+    std::uint16_t port = 8000;  // 0: any free port
+    std::string pageFolder;     // empty: no files served
+    std::string recordFolder;   // empty: no records
+    Limits limits;
+};
+
+// How long messages spend in the server: from the moment the message that
+// caused them was read to the moment they are written, to the microsecond.
+struct DwellTimes {
+    std::uint64_t count = 0;
+    double p50 = 0.0, p99 = 0.0, max = 0.0;  // seconds
+};
+
+// The match server: the page's files and the players' WebSockets on one TCP
+// port, on one thread. It runs on its own (run) or inside a program's loop
+// (pollOnce, which never waits).
+class Server {
+public:
+    Server(const ServerOptions& options, MatchWorldMaker makeWorld);
+    ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
+
+    // Opens the port; false with the reason in `problem`.
+    bool start(std::string& problem);
+    std::uint16_t port() const;
+
+    // Does whatever is ready (connections, messages, writes, the sweep of
+    // silent players) and returns without waiting.
+    void pollOnce();
+    // Serves until stop(), then lets the last writes finish (a second at most).
+    void run();
+    // SIGINT and SIGTERM stop the server, between two handlers.
+    void stopOnTerminationSignals();
+    // Refuses every player and closes the port; run() returns once the last
+    // writes are done, a second later at most.
+    void stop();
+    // Calls `every` every `seconds` while running, from the server's thread.
+    void repeat(double seconds, std::function<void()> every);
+
+    Hall& hall();
+    const Counters& counters() const;
+    DwellTimes dwellTimes() const;
+    // Seconds since the server was made, on its clock.
+    double now() const;
+
+    struct Impl;  // the Beast side, known to server.cpp alone
+
+private:
+    std::unique_ptr<Impl> impl;
+};

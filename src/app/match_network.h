@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The desktop's way to the match server: one WebSocket to it and, when the
+// game hosts, the server itself inside the game. Everything moves only when
+// polled, from the game's own thread, and nothing waits. The sockets live
+// beside the server (server/desktop_network.cpp), out of the floors' sight.
+class MatchNetwork {
+public:
+    enum class State { Connecting, Open, Closed };
+
+    virtual ~MatchNetwork() = default;
+
+    // Does whatever is ready (the hosted server's work, the link's) and
+    // returns without waiting.
+    virtual void poll() = 0;
+    virtual State state() const = 0;
+    // Why the link closed, once it has.
+    virtual std::string closeReason() const = 0;
+    // Queues one message; sent in order once the link is open.
+    virtual void send(const std::vector<std::uint8_t>& message) = 0;
+    // The next message received, in place of `message`; false when none waits.
+    virtual bool receive(std::vector<std::uint8_t>& message) = 0;
+    // Closes the link once the queued messages are written, polling for at
+    // most `seconds`: the last words get out before the program ends.
+    virtual void closeWithin(double seconds) = 0;
+};
+
+// Starts a match server at address:port (0.0.0.0 for every address; port 0
+// for any free one) and connects to it like any player, on 127.0.0.1 (or the
+// address itself, when it is another). Its matches are played with a ball of
+// `ballRadius`. Null, with the reason in `problem`, when the port cannot be
+// opened; `listening` is the port it opened.
+std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::uint16_t port, double ballRadius,
+                                              std::uint16_t& listening, std::string& problem);
+
+// Connects to the match server at host (an IP address or a name) and port.
+// Null, with the reason in `problem`, when the name has no address.
+std::unique_ptr<MatchNetwork> joinMatchServer(const std::string& host, std::uint16_t port, std::string& problem);

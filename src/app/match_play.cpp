@@ -1,0 +1,184 @@
+#include "app/match_play.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_primitives.h>
+
+#include "core/court.h"
+#include "core/data_files.h"
+#include "core/tick_rate.h"
+#include "drawing/loading.h"
+#include "online/side_keys.h"
+
+namespace {
+
+using online::MatchClient;
+
+// The round trip in the top right corner, above the right score; the
+// notices in the middle, under the scores, out of the way of the play.
+constexpr int kCornerFontSize = 16;
+constexpr int kNoticeFontSize = 24;
+constexpr float kCornerMargin = 6.0f;
+constexpr float kNoticeTop = 120.0f;
+constexpr float kNoticePadding = 8.0f;
+// How long "Partner back" stays up.
+constexpr int kBackNoticeTicks = 3 * kTicksPerSecond;
+// How long the goodbye may take to get out.
+constexpr double kLeavingSeconds = 1.0;
+
+const char* sideName(online::Side side) { return side == online::Side::Left ? "left" : "right"; }
+
+// A point of the court where it landed on the display.
+float onScreenX(const FrameFit& court, float x) { return court.x + x * court.width / kCourtWidth; }
+float onScreenY(const FrameFit& court, float y) { return court.y + y * court.height / kCourtHeight; }
+
+// Lines of text centred on the court's middle from `top` down, on a dark band
+// so that they read over any court or trail.
+void drawNotice(const ALLEGRO_FONT* font, const FrameFit& court, const std::vector<std::string>& lines) {
+    if (!font || lines.empty()) return;
+    const float lineHeight = static_cast<float>(al_get_font_line_height(font));
+    float widest = 0.0f;
+    for (const std::string& line : lines) {
+        widest = std::fmax(widest, static_cast<float>(al_get_text_width(font, line.c_str())));
+    }
+    const float middle = onScreenX(court, kCourtWidth / 2.0f);
+    const float top = onScreenY(court, kNoticeTop);
+    al_draw_filled_rectangle(middle - widest / 2 - kNoticePadding, top - kNoticePadding,
+                             middle + widest / 2 + kNoticePadding, top + lineHeight * lines.size() + kNoticePadding,
+                             al_map_rgba(0, 0, 0, 170));
+    float y = top;
+    for (const std::string& line : lines) {
+        const float width = static_cast<float>(al_get_text_width(font, line.c_str()));
+        al_draw_text(font, al_map_rgb(255, 255, 255), middle - width / 2, y, ALLEGRO_ALIGN_LEFT, line.c_str());
+        y += lineHeight;
+    }
+}
+
+}  // namespace
+
+MatchPlay::MatchPlay(MatchNetwork& network, MatchClient::Request request, const online::RoomCode& code,
+                     const Stage& stage)
+    : network(network),
+      match(request, code),
+      waitingWorld(*stage.game),
+      hosting(request == MatchClient::Request::OpenRoom),
+      // The game's own lettering, smaller: a missing font was reported with the scenery's.
+      cornerFont(drawing::loadFont(kFontFile, kCornerFontSize)),
+      noticeFont(drawing::loadFont(kFontFile, kNoticeFontSize)) {}
+
+MatchPlay::MatchPlay(MatchNetwork& network, const Hosting& hosting, const Stage& stage)
+    : MatchPlay(network, MatchClient::Request::OpenRoom, {}, stage) {
+    hostPort = hosting.port;
+}
+
+MatchPlay::MatchPlay(MatchNetwork& network, const Joining& joining, const Stage& stage)
+    : MatchPlay(network, MatchClient::Request::JoinRoom, joining.code, stage) {
+    joinAddress = joining.address;
+}
+
+void MatchPlay::poll(double now) {
+    network.poll();
+    if (!saidConnected && network.state() == MatchNetwork::State::Open) {
+        match.connected(now);
+        saidConnected = true;
+    }
+    while (network.receive(message)) match.received(message.data(), message.size(), now);
+    if (!saidClosed && network.state() == MatchNetwork::State::Closed) {
+        match.disconnected(network.closeReason());
+        saidClosed = true;
+    }
+    sendWaiting();
+    followMatch();
+}
+
+void MatchPlay::finish() {
+    match.leave();
+    sendWaiting();
+    network.closeWithin(kLeavingSeconds);
+}
+
+void MatchPlay::sendWaiting() {
+    while (match.takeOutgoing(message)) network.send(message);
+}
+
+// Each turn of the match is told on standard output, one line a script can
+// read; the partner's return is also shown on the screen for a while.
+void MatchPlay::followMatch() {
+    if (!toldCode && match.hasCode()) {
+        const std::string code = online::roomCodeText(match.code());
+        if (hosting) {
+            std::printf("hosting on port %u, room code %s\n", static_cast<unsigned>(hostPort), code.c_str());
+        } else {
+            std::printf("joining room %s at %s\n", code.c_str(), joinAddress.c_str());
+        }
+        toldCode = true;
+    }
+    if (!toldPlaying && match.phase() == MatchClient::Phase::Playing) {
+        std::printf("playing the %s side\n", sideName(match.session().side()));
+        toldPlaying = true;
+    }
+    if (toldPlaying && match.partnerAway() != toldAway) {
+        toldAway = match.partnerAway();
+        std::printf("partner %s\n", toldAway ? "gone" : "back");
+        if (!toldAway) backNoticeTicks = kBackNoticeTicks;
+    }
+    if (!toldEnd && match.phase() == MatchClient::Phase::Ended) {
+        std::printf("match over: %s\n", match.endSentence().c_str());
+        toldEnd = true;
+    }
+    std::fflush(stdout);
+}
+
+double MatchPlay::tickSeconds(double) const { return kTickSeconds; }
+
+TickEnd MatchPlay::tick(Scenery& scenery, const KeyDown& keyDown, double dt) {
+    if (keyDown(ALLEGRO_KEY_ESCAPE)) return TickEnd::Quit;  // finish() says goodbye
+    applyScreenKeys(scenery, keyDown, dt);
+    match.tick(online::inputFromKeys(keyDown), al_get_time());
+    sendWaiting();
+    if (backNoticeTicks > 0) --backNoticeTicks;
+    return TickEnd::Continue;
+}
+
+const Game& MatchPlay::world() const { return toldPlaying ? match.session().game() : waitingWorld; }
+
+std::string MatchPlay::waitingWords() const {
+    const std::string code = online::roomCodeText(match.code());
+    switch (match.phase()) {
+        case MatchClient::Phase::Connecting:
+        case MatchClient::Phase::Asking:
+            return hosting ? "Opening a room..." : "Joining room " + code + " at " + joinAddress + "...";
+        default:
+            break;
+    }
+    return hosting ? "Room code " + code + ", port " + std::to_string(hostPort) + ": waiting for a partner"
+                   : "Room " + code + ": waiting for the match to start";
+}
+
+void MatchPlay::drawOver(const FrameFit& court) {
+    switch (match.phase()) {
+        case MatchClient::Phase::Connecting:
+        case MatchClient::Phase::Asking:
+        case MatchClient::Phase::Waiting:
+            drawNotice(noticeFont.get(), court, {waitingWords()});
+            return;
+        case MatchClient::Phase::Playing:
+            break;
+        case MatchClient::Phase::Ended:
+            drawNotice(noticeFont.get(), court, {match.endSentence(), "Escape ends the game"});
+            return;
+    }
+    if (cornerFont && match.roundTrip() > 0.0) {
+        char words[32];
+        std::snprintf(words, sizeof words, "RTT %.0f ms", match.roundTrip() * 1000.0);
+        al_draw_text(cornerFont.get(), al_map_rgb(255, 255, 255), court.x + court.width - kCornerMargin,
+                     court.y + kCornerMargin, ALLEGRO_ALIGN_RIGHT, words);
+    }
+    if (match.partnerAway()) {
+        drawNotice(noticeFont.get(), court, {"Partner gone: the computer plays their side"});
+    } else if (backNoticeTicks > 0) {
+        drawNotice(noticeFont.get(), court, {"Partner back: they play their side again"});
+    }
+}

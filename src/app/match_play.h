@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/match_network.h"
+#include "app/play.h"
+#include "drawing/handles.h"
+#include "online/match_client.h"
+
+// One side of an online match as the shell's ticks play it: the keys held
+// become this side's input (either set of movement keys, or a pad; 9 or 0
+// its own computer switch), the match client runs the tick at exactly
+// kTickSeconds, and the world shown is the client's. Keys 1 to 4 change this
+// screen alone; Escape leaves the match and ends the program. The words of
+// the match (the room code, the round trip, the partner gone or back, the
+// end) are drawn over the presented frame.
+class MatchPlay : public Play {
+public:
+    // Hosting: the room is opened on the server inside the game at `port`.
+    struct Hosting {
+        std::uint16_t port;
+    };
+    // Joining the room `code` on the server at `address` (as typed).
+    struct Joining {
+        std::string address;
+        online::RoomCode code;
+    };
+
+    MatchPlay(MatchNetwork& network, const Hosting& hosting, const Stage& stage);
+    MatchPlay(MatchNetwork& network, const Joining& joining, const Stage& stage);
+
+    // Once per turn of the game's loop: the network moves, the server's news
+    // goes to the match client and its messages out. Never waits.
+    void poll(double now);
+    // After the loop (Escape, the close button): the match is left and the
+    // goodbye goes out, within a second.
+    void finish();
+
+    double tickSeconds(double clockSeconds) const override;
+    TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt) override;
+    const Game& world() const override;
+    void drawOver(const FrameFit& court) override;
+
+    const online::MatchClient& client() const { return match; }
+
+private:
+    MatchPlay(MatchNetwork& network, online::MatchClient::Request request, const online::RoomCode& code,
+              const Stage& stage);
+    void sendWaiting();
+    void followMatch();
+    std::string waitingWords() const;
+
+    MatchNetwork& network;
+    online::MatchClient match;
+    const Game& waitingWorld;  // shown until the match starts: the local court at rest
+    bool hosting;
+    std::uint16_t hostPort = 0;
+    std::string joinAddress;
+    std::vector<std::uint8_t> message;
+    bool saidConnected = false, saidClosed = false;
+    // What standard output has been told, one line each, for scripts.
+    bool toldCode = false, toldPlaying = false, toldAway = false, toldEnd = false;
+    int backNoticeTicks = 0;  // the partner's return is told for a while
+    drawing::FontPtr cornerFont, noticeFont;
+};

@@ -1,0 +1,212 @@
+#include "online/match_client.h"
+
+#include <algorithm>
+
+#include "core/tick_rate.h"
+#include "world/snapshot.h"
+
+namespace online {
+namespace {
+
+// The first checksum tick after `tick`.
+std::uint32_t checksumTickAfter(std::uint32_t tick) { return (tick / kChecksumEvery + 1) * kChecksumEvery; }
+
+}  // namespace
+
+MatchClient::MatchClient(Request request, const RoomCode& code) : request(request), roomCode(code) {}
+
+void MatchClient::connected(double now) {
+    if (currentPhase != Phase::Connecting) return;
+    switch (request) {
+        case Request::OpenRoom:
+            encodeOpenRoom(writing);
+            break;
+        case Request::JoinRoom:
+            encodeJoinRoom(roomCode, writing);
+            codeKnown = true;
+            break;
+        case Request::QuickMatch:
+            encodeQuickMatch(writing);
+            break;
+    }
+    queue();
+    currentPhase = Phase::Asking;
+    std::uint32_t nonce = 0;
+    if (pings.pingDue(now, nonce)) {
+        encodePing(nonce, writing);
+        queue();
+    }
+}
+
+void MatchClient::received(const std::uint8_t* bytes, std::size_t size, double now) {
+    if (currentPhase == Phase::Ended) return;
+    ++counted.messagesIn;
+    counted.bytesIn += size;
+    Message message;
+    if (!decode(bytes, size, Direction::FromServer, message)) {
+        end("the server sent a message this game cannot read");
+        return;
+    }
+    if (message.type == MessageType::Pong) {
+        pings.pong(message.nonce, now);
+        return;
+    }
+    handle(message);
+}
+
+void MatchClient::handle(const Message& message) {
+    switch (message.type) {
+        case MessageType::RoomOpened:
+            roomCode = message.code;
+            codeKnown = true;
+            if (currentPhase == Phase::Asking) currentPhase = Phase::Waiting;
+            return;
+        case MessageType::Waiting:
+            if (currentPhase == Phase::Asking) currentPhase = Phase::Waiting;
+            return;
+        case MessageType::MatchStart:
+            startMatch(message.start);
+            return;
+        case MessageType::Inputs:
+            if (currentPhase == Phase::Playing) takeInputs(message.inputs);
+            return;
+        case MessageType::Resync:
+            if (currentPhase == Phase::Playing) takeResync(message.resync);
+            return;
+        case MessageType::Partner:
+            partnerGone = message.partner == PartnerNews::Gone;
+            return;
+        case MessageType::Refused:
+            end(std::string(reinterpret_cast<const char*>(message.refused.text.data), message.refused.text.size));
+            return;
+        default:
+            return;
+    }
+}
+
+void MatchClient::startMatch(const MatchStart& start) {
+    const char* problem = nullptr;
+    const auto state = decodeSnapshot(start.state.data, start.state.size, problem);
+    if (!state) {
+        end(std::string("the server's match cannot be played here: ") + problem);
+        return;
+    }
+    rollback.start(start.side, *state, start.stateTick, start.ownInputs.data, start.ownInputs.size);
+    nextChecksum = checksumTickAfter(start.stateTick);
+    currentPhase = Phase::Playing;
+    partnerGone = false;
+    clockTicks = 0;
+}
+
+void MatchClient::takeInputs(const Inputs& inputs) {
+    rollback.acknowledge(inputs.ack);
+    rollback.confirmPartner(inputs.first, inputs.bytes.data(), inputs.count);
+    sync.partnerAt(inputs.current, rollback.tick());
+    sendChecksums();
+}
+
+void MatchClient::takeResync(const Resync& resync) {
+    const char* problem = nullptr;
+    const auto state = decodeSnapshot(resync.state.data, resync.state.size, problem);
+    if (!state) {
+        end(std::string("the server's state cannot be played here: ") + problem);
+        return;
+    }
+    rollback.resync(*state, resync.tick);
+    nextChecksum = std::max(nextChecksum, checksumTickAfter(resync.tick));
+}
+
+void MatchClient::disconnected(const std::string& why) {
+    if (currentPhase == Phase::Ended) return;
+    end("the connection to the server closed (" + why + ")");
+}
+
+void MatchClient::leave() {
+    if (currentPhase == Phase::Ended) return;
+    encodeLeave(writing);
+    queue();
+    end("you left the match");
+}
+
+void MatchClient::end(std::string why) {
+    currentPhase = Phase::Ended;
+    sentence = std::move(why);
+}
+
+MatchClient::TickResult MatchClient::tick(std::uint8_t localInput, double now) {
+    if (currentPhase == Phase::Ended) return TickResult::NotPlaying;
+    std::uint32_t nonce = 0;
+    if (currentPhase != Phase::Connecting && pings.pingDue(now, nonce)) {
+        encodePing(nonce, writing);
+        queue();
+    }
+    if (currentPhase != Phase::Playing) return TickResult::NotPlaying;
+
+    TickResult result = TickResult::Held;
+    const double roundTripTicks = pings.smoothed() * kTicksPerSecond;
+    if (rollback.tick() >= stopTick) {
+        // Stopped: nothing runs, and nothing holds either.
+        result = TickResult::NotPlaying;
+    } else if (rollback.canAdvance() && sync.skip(roundTripTicks)) {
+        result = TickResult::Skipped;
+    } else if (rollback.advance(localInput & input::kFromPlayer)) {
+        result = TickResult::Played;
+    }
+    // About one message every other tick, held or not: the server hears
+    // from us and the partner gets our ticks within a tick of their playing.
+    if (++clockTicks % 2 == 0) sendInputs();
+    sendChecksums();
+    return result;
+}
+
+bool MatchClient::settled() const {
+    return currentPhase == Phase::Playing && rollback.tick() == stopTick &&
+           rollback.partnerConfirmed() >= stopTick && rollback.acked() >= stopTick;
+}
+
+void MatchClient::sendInputs() {
+    Inputs out;
+    out.ack = rollback.partnerConfirmed();
+    out.first = rollback.acked() + 1;
+    const std::uint32_t unsent = rollback.ownLast() - rollback.acked();
+    out.count = static_cast<std::uint8_t>(std::min<std::uint32_t>(unsent, kMaxInputsPerMessage));
+    for (std::uint8_t i = 0; i < out.count; ++i) out.bytes[i] = rollback.ownInput(out.first + i);
+    if (out.count == 0) out.first = 0;
+    out.current = std::max(rollback.tick(), rollback.ownLast());
+    encodeInputs(out, writing);
+    queue();
+}
+
+// The checksum of each checksum tick once both sides' inputs up to it are
+// played, for the referee to hold against its own.
+void MatchClient::sendChecksums() {
+    while (nextChecksum <= rollback.confirmedTick()) {
+        if (const Game* state = rollback.stateAt(nextChecksum)) {
+            encodeChecksum(nextChecksum, snapshotChecksum(*state), writing);
+            queue();
+        }
+        nextChecksum += kChecksumEvery;
+    }
+}
+
+void MatchClient::queue() {
+    ++counted.messagesOut;
+    counted.bytesOut += writing.size();
+    std::vector<std::uint8_t> message;
+    if (!spare.empty()) {
+        message = std::move(spare.back());
+        spare.pop_back();
+    }
+    message.assign(writing.begin(), writing.end());
+    outgoing.push_back(std::move(message));
+}
+
+bool MatchClient::takeOutgoing(std::vector<std::uint8_t>& message) {
+    if (outgoing.empty()) return false;
+    std::swap(message, outgoing.front());
+    spare.push_back(std::move(outgoing.front()));
+    outgoing.pop_front();
+    return true;
+}
+
+}  // namespace online

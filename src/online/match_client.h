@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "online/protocol.h"
+#include "online/rollback_session.h"
+#include "online/round_trip.h"
+#include "online/room_code.h"
+#include "online/time_sync.h"
+
+// A player's end of an online match, as bytes: it asks the server for a room,
+// follows the match through its phases, turns the server's messages into the
+// rollback session's news and the session's ticks into messages. No socket
+// and no clock: its owner passes the connection's events and the time in, and
+// sends what takeOutgoing hands it, in order, one WebSocket message each.
+namespace online {
+
+class MatchClient {
+public:
+    enum class Request { OpenRoom, JoinRoom, QuickMatch };
+    enum class Phase {
+        Connecting,  // the connection is not open yet
+        Asking,      // the request is sent; no answer yet
+        Waiting,     // in a room (code() known when the server gave it), the partner not there yet
+        Playing,     // the match runs (partnerAway() may be true)
+        Ended,       // over: endSentence() says why
+    };
+    enum class TickResult {
+        NotPlaying,  // no match running
+        Played,      // the world ran one tick
+        Held,        // the partner's inputs are a window behind: no tick
+        Skipped,     // ahead of the partner: this tick is let go to meet it
+    };
+    struct Traffic {
+        std::uint64_t messagesOut = 0, bytesOut = 0;
+        std::uint64_t messagesIn = 0, bytesIn = 0;
+    };
+
+    explicit MatchClient(Request request, const RoomCode& code = {});
+
+    // The connection is open: the request goes out.
+    void connected(double now);
+    // One message from the server.
+    void received(const std::uint8_t* bytes, std::size_t size, double now);
+    // The connection closed (why: the transport's words, for the sentence).
+    void disconnected(const std::string& why);
+    // A tick of the player's 120 Hz clock, with the local player's input for
+    // its side (run, jump, its computer switch).
+    TickResult tick(std::uint8_t localInput, double now);
+    // Says goodbye to the server; the match ends for this player.
+    void leave();
+    // Plays no tick past this one (a match of a set length, for tests and
+    // benchmarks); the inputs and acknowledgements still go out.
+    void stopAt(std::uint32_t lastTick) { stopTick = lastTick; }
+    // True once the world is at the stop tick with both sides' inputs up to
+    // it played and ours held by the server: the final state is settled.
+    bool settled() const;
+
+    // The next message to send, in place of `message`; false when none waits.
+    bool takeOutgoing(std::vector<std::uint8_t>& message);
+
+    Phase phase() const { return currentPhase; }
+    bool hasCode() const { return codeKnown; }
+    const RoomCode& code() const { return roomCode; }
+    bool partnerAway() const { return partnerGone; }
+    const std::string& endSentence() const { return sentence; }
+    // The round trip to the server, smoothed, in seconds (0 until measured).
+    double roundTrip() const { return pings.smoothed(); }
+    const RollbackSession& session() const { return rollback; }
+    const TimeSync& timeSync() const { return sync; }
+    const Traffic& traffic() const { return counted; }
+
+private:
+    void handle(const Message& message);
+    void startMatch(const MatchStart& start);
+    void takeInputs(const Inputs& inputs);
+    void takeResync(const Resync& resync);
+    void end(std::string why);
+    void sendInputs();
+    void sendChecksums();
+    void queue();
+
+    Request request;
+    RoomCode roomCode{};
+    bool codeKnown = false;
+    Phase currentPhase = Phase::Connecting;
+    bool partnerGone = false;
+    std::string sentence;
+    RollbackSession rollback;
+    TimeSync sync;
+    RoundTrip pings;
+    std::uint32_t nextChecksum = 0;  // the next checksum tick to report
+    std::uint64_t clockTicks = 0;    // ticks of the player's clock since the match started
+    std::uint32_t stopTick = UINT32_MAX;
+    std::vector<std::uint8_t> writing;  // the message being written
+    std::deque<std::vector<std::uint8_t>> outgoing;
+    std::vector<std::vector<std::uint8_t>> spare;  // storage of messages taken, used again
+    Traffic counted;
+};
+
+}  // namespace online

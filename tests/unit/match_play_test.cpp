@@ -1,0 +1,225 @@
+// One side of an online match as the desktop plays it, on the real world and
+// scenery headless, with the server's end played by the test: which keys make
+// the side's input, what leaves the match, and the words drawn over the frame.
+
+#include <deque>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <allegro5/keycodes.h>
+#include <gtest/gtest.h>
+
+#include "app/match_play.h"
+#include "online/match_tick.h"
+#include "online/protocol.h"
+#include "world/snapshot.h"
+#include "world_fixture.h"
+
+namespace {
+
+using online::MatchClient;
+using volley_test::HeadlessWorld;
+
+// The network as the test plays it: open at once, what the "server" says
+// waits in `inbox`, what the game sends is kept.
+class TestNetwork : public MatchNetwork {
+public:
+    void poll() override {}
+    State state() const override { return now; }
+    std::string closeReason() const override { return why; }
+    void send(const std::vector<std::uint8_t>& message) override { sent.push_back(message); }
+    bool receive(std::vector<std::uint8_t>& message) override {
+        if (inbox.empty()) return false;
+        message = inbox.front();
+        inbox.pop_front();
+        return true;
+    }
+    void closeWithin(double) override { closed = true; }
+
+    // The messages sent, decoded, of one type.
+    std::vector<online::Message> sentOf(online::MessageType type) const {
+        std::vector<online::Message> found;
+        for (const std::vector<std::uint8_t>& bytes : sent) {
+            online::Message message;
+            EXPECT_TRUE(decode(bytes.data(), bytes.size(), online::Direction::FromPlayer, message));
+            if (message.type == type) found.push_back(message);
+        }
+        return found;
+    }
+
+    State now = State::Open;
+    std::string why;
+    std::deque<std::vector<std::uint8_t>> inbox;
+    std::vector<std::vector<std::uint8_t>> sent;
+    bool closed = false;
+};
+
+KeyDown holding(std::set<int> keys) {
+    return [keys](int code) { return keys.count(code) > 0; };
+}
+
+class MatchPlayTest : public HeadlessWorld {
+protected:
+    // A fresh game hosting (the left side) or joining (the right).
+    void open(online::Side side) {
+        play.reset();
+        network = std::make_unique<TestNetwork>();
+        if (side == online::Side::Left) {
+            play = std::make_unique<MatchPlay>(*network, MatchPlay::Hosting{8000}, stage);
+        } else {
+            online::RoomCode code;
+            ASSERT_TRUE(online::readRoomCode("ABCDEFG", code));
+            play = std::make_unique<MatchPlay>(*network, MatchPlay::Joining{"127.0.0.1:8000", code}, stage);
+        }
+        play->poll(0.0);  // the link is open: the request goes out
+    }
+
+    // The server starts the match for `side` from the stage's own world.
+    void startMatch(online::Side side) {
+        const std::vector<std::uint8_t> state = encodeSnapshot(*game);
+        online::MatchStart start;
+        start.side = side;
+        start.state = {state.data(), state.size()};
+        network->inbox.emplace_back();
+        encodeMatchStart(start, network->inbox.back());
+        play->poll(0.0);
+        ASSERT_EQ(play->client().phase(), MatchClient::Phase::Playing);
+    }
+
+    void partner(online::PartnerNews news) {
+        network->inbox.emplace_back();
+        encodePartner(news, network->inbox.back());
+        play->poll(0.0);
+    }
+
+    // The game's own inputs in the last Inputs message it sent.
+    std::vector<std::uint8_t> lastInputsSent() const {
+        const std::vector<online::Message> inputs = network->sentOf(online::MessageType::Inputs);
+        if (inputs.empty()) return {};
+        const online::Inputs& last = inputs.back().inputs;
+        return {last.bytes.begin(), last.bytes.begin() + last.count};
+    }
+
+    // Pixels (of every other row and column) that drawOver changed on a
+    // plain grey frame.
+    int pixelsDrawnOver() {
+        volley_test::fillBitmap(canvas, al_map_rgb(90, 90, 90));
+        {
+            drawing::ScopedDrawingTarget onCanvas(canvas);
+            al_set_blender(ALLEGRO_ADD, ALLEGRO_ALPHA, ALLEGRO_INVERSE_ALPHA);
+            play->drawOver(FrameFit{0, 0, 1024, 600});
+        }
+        int changed = 0;
+        for (int y = 0; y < 600; y += 2) {
+            for (int x = 0; x < 1024; x += 2) {
+                changed += !volley_test::sameRgb(volley_test::pixelAt(canvas, x, y), 90, 90, 90);
+            }
+        }
+        return changed;
+    }
+
+    std::unique_ptr<TestNetwork> network;
+    std::unique_ptr<MatchPlay> play;
+};
+
+TEST_F(MatchPlayTest, EitherSetOfKeysPlaysOnesOwnSideAndTheScreenKeysStayHome) {
+    namespace input = online::input;
+    struct Case {
+        std::set<int> keys;
+        std::uint8_t input;
+    };
+    const Case cases[] = {
+        {{ALLEGRO_KEY_A}, input::kRunLeft},
+        {{ALLEGRO_KEY_LEFT}, input::kRunLeft},
+        {{ALLEGRO_KEY_D}, input::kRunRight},
+        {{ALLEGRO_KEY_RIGHT}, input::kRunRight},
+        {{ALLEGRO_KEY_W}, input::kJump},
+        {{ALLEGRO_KEY_UP}, input::kJump},
+        {{ALLEGRO_KEY_9}, input::kComputerSwitch},  // either switch is one's own side's
+        {{ALLEGRO_KEY_0}, input::kComputerSwitch},
+        {{ALLEGRO_KEY_A, ALLEGRO_KEY_RIGHT, ALLEGRO_KEY_UP},
+         static_cast<std::uint8_t>(input::kRunLeft | input::kRunRight | input::kJump)},
+        {{ALLEGRO_KEY_1, ALLEGRO_KEY_2, ALLEGRO_KEY_3, ALLEGRO_KEY_4}, 0},
+        {{}, 0},
+    };
+    for (const online::Side side : {online::Side::Left, online::Side::Right}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "side " << static_cast<int>(side) << ", input " << int{c.input});
+            open(side);
+            startMatch(side);
+            for (int tick = 0; tick < 4; ++tick) {
+                EXPECT_EQ(play->tick(*scenery, holding(c.keys), kTickSeconds), TickEnd::Continue);
+            }
+            EXPECT_EQ(play->client().session().tick(), 4u);
+            EXPECT_EQ(lastInputsSent(), std::vector<std::uint8_t>(4, c.input));
+        }
+    }
+}
+
+TEST_F(MatchPlayTest, TheScreenKeysChangeThisScreenAlone) {
+    open(online::Side::Left);
+    startMatch(online::Side::Left);
+    const int fadeRate = scenery->fadeRate;
+    const Game before = play->client().session().game();
+    play->tick(*scenery, holding({ALLEGRO_KEY_2}), kTickSeconds);
+    EXPECT_GT(scenery->fadeRate, fadeRate);
+    Game alone = before;  // the same tick with no key at all
+    KeyList keyList;
+    online::playMatchTick(alone, 0, 0, keyList);
+    EXPECT_EQ(snapshotChecksum(play->client().session().game()), snapshotChecksum(alone));
+}
+
+TEST_F(MatchPlayTest, EscapeEndsTheProgramAndLeavesTheMatch) {
+    open(online::Side::Right);
+    startMatch(online::Side::Right);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE, ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Quit);
+    EXPECT_TRUE(network->sentOf(online::MessageType::Leave).empty());
+    play->finish();
+    EXPECT_EQ(network->sentOf(online::MessageType::Leave).size(), 1u);
+    EXPECT_TRUE(network->closed);
+}
+
+TEST_F(MatchPlayTest, TheWorldShownIsTheCourtAtRestUntilTheMatchStarts) {
+    open(online::Side::Left);
+    EXPECT_EQ(&play->world(), &*game);
+    network->inbox.emplace_back();
+    online::RoomCode code;
+    ASSERT_TRUE(online::readRoomCode("ABCDEFG", code));
+    online::encodeRoomOpened(code, network->inbox.back());
+    play->poll(0.0);
+    play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds);
+    EXPECT_EQ(&play->world(), &*game);
+    startMatch(online::Side::Left);
+    EXPECT_EQ(&play->world(), &play->client().session().game());
+}
+
+TEST_F(MatchPlayTest, WordsOverTheFrameWhileWaitingWhenThePartnerGoesAndComesBack) {
+    open(online::Side::Left);
+    const int waiting = pixelsDrawnOver();
+    EXPECT_GT(waiting, 1000) << "the room's notice while waiting";
+    startMatch(online::Side::Left);
+    EXPECT_EQ(pixelsDrawnOver(), 0) << "nothing while both play and no round trip is measured";
+    partner(online::PartnerNews::Gone);
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "partner gone";
+    partner(online::PartnerNews::Back);
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "partner back, for a while";
+    for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) play->tick(*scenery, holding({}), kTickSeconds);
+    EXPECT_EQ(pixelsDrawnOver(), 0) << "the return told long enough";
+}
+
+TEST_F(MatchPlayTest, AMatchThatEndsSaysWhyAndTheGameGoesOnUntilEscape) {
+    open(online::Side::Right);
+    startMatch(online::Side::Right);
+    network->now = MatchNetwork::State::Closed;
+    network->why = "Connection reset by peer";
+    play->poll(0.0);
+    EXPECT_EQ(play->client().phase(), MatchClient::Phase::Ended);
+    EXPECT_NE(play->client().endSentence().find("Connection reset by peer"), std::string::npos);
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds), TickEnd::Quit);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+// volley-player: one side of an online match on a volley-server, with no
+// window, for the tests and the benchmarks. Its own 120 Hz clock (or K times
+// faster) ticks the match client; the WebSocket is polled between ticks.
+//   volley-player HOST:PORT (--open | --join CODE | --quick) [--script FILE | --computer]
+//                 [--ticks N] [--speed K] [--trace FILE] [--leave-at TICK] [--timeout SECONDS]
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "client_link.h"
+#include "common/output_files.h"
+#include "core/fade_rate.h"
+#include "core/tick_rate.h"
+#include "online/side_keys.h"
+#include "player/input_delay.h"
+#include "player/player_options.h"
+#include "replay/replay_script.h"
+#include "replay/script_ticks.h"
+#include "world/snapshot.h"
+
+namespace {
+
+const char* const kProgram = "volley-player";
+// As the game does: a clock more than a quarter second behind drops the
+// ticks it missed instead of racing through them.
+const double kMostBehind = 0.25;
+// The longest wait between two looks at the socket.
+const double kLongestWait = 0.002;
+
+using online::MatchClient;
+using Clock = std::chrono::steady_clock;
+
+// The script's inputs for our side, one a tick; 2 (after a message) when it
+// cannot be read.
+int readScript(const char* path, std::vector<std::uint8_t>& inputs) {
+    const int fd = open(path, O_RDONLY);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: --script %s: %s\n", kProgram, path, std::strerror(errno));
+        return 2;
+    }
+    ScriptTicks ticks(fd);
+    for (;;) {
+        const ScriptTicks::Next next = ticks.next();
+        if (next == ScriptTicks::Next::Tick) {
+            inputs.push_back(online::inputFromKeys([&ticks](int code) { return ticks.keys().isDown(code); }));
+            continue;
+        }
+        close(fd);
+        if (next == ScriptTicks::Next::End && ticks.readError() == 0) return 0;
+        std::fprintf(stderr, "%s: --script %s: line %ld cannot be read: %s\n", kProgram, path,
+                     ticks.line().number, quoteScriptLine(ticks.line().text).c_str());
+        return 2;
+    }
+}
+
+class HeadlessPlayer {
+public:
+    HeadlessPlayer(const PlayerOptions& options, std::vector<std::uint8_t> script, std::FILE* trace)
+        : options(options), script(std::move(script)), trace(trace), link(loop), client(options.request, options.code) {
+        if (options.ticks) client.stopAt(options.ticks);
+    }
+
+    int run() {
+        link.connect(options.host, options.port);
+        start = Clock::now();
+        for (;;) {
+            loop.poll();
+            takeNews();
+            const double now = gameNow();
+            if (now >= nextTick) {
+                if (now - nextTick > kMostBehind) nextTick = now;
+                nextTick += kTickSeconds;
+                playTick(now);
+            }
+            sendWaiting();
+            writeTrace();
+            if (const int status = finished(); status >= 0) return status;
+            wait();
+        }
+    }
+
+private:
+    double gameNow() const {
+        return std::chrono::duration<double>(Clock::now() - start).count() * options.speed;
+    }
+
+    void takeNews() {
+        if (!saidConnected && link.state() == ClientLink::State::Open) {
+            client.connected(gameNow());
+            saidConnected = true;
+        }
+        while (link.receive(buffer)) client.received(buffer.data(), buffer.size(), gameNow());
+        if (link.state() == ClientLink::State::Closed) client.disconnected(link.closeReason());
+        if (client.hasCode() && !saidCode) {
+            std::printf("room %s\n", online::roomCodeText(client.code()).c_str());
+            saidCode = true;
+        }
+        if (client.phase() == MatchClient::Phase::Playing && !saidPlaying) {
+            std::printf("playing %s from tick %" PRIu32 "\n",
+                        client.session().side() == online::Side::Left ? "left" : "right", client.session().tick());
+            saidPlaying = true;
+        }
+        if (client.partnerAway() != saidAway) {
+            saidAway = client.partnerAway();
+            std::printf("partner %s at tick %" PRIu32 "\n", saidAway ? "gone" : "back", client.session().tick());
+        }
+        std::fflush(stdout);
+    }
+
+    std::uint8_t nextInput() {
+        if (options.computer) {
+            const Game& game = client.session().game();
+            const bool on = client.session().side() == online::Side::Left ? game.leftComputer : game.rightComputer;
+            return on ? 0 : online::input::kComputerSwitch;
+        }
+        return scriptAt < script.size() ? script[scriptAt++] : 0;
+    }
+
+    void playTick(double now) {
+        const bool playing = client.phase() == MatchClient::Phase::Playing;
+        const std::uint8_t input = playing ? nextInput() : 0;
+        const bool frozen = client.session().game().pauseTimer > 0.0;
+        if (client.tick(input, now) == MatchClient::TickResult::Played) {
+            const online::RollbackSession& session = client.session();
+            delay.played(session.tick(), session.ownInput(session.tick()), frozen, session.game(), session.side());
+        }
+        if (options.leaveAt && playing && client.session().tick() >= options.leaveAt && !leaving) {
+            std::printf("left at tick %" PRIu32 "\n", client.session().tick());
+            std::fflush(stdout);
+            leaving = true;
+        }
+    }
+
+    void sendWaiting() {
+        while (client.takeOutgoing(buffer)) link.send(buffer);
+    }
+
+    // Every tick whose inputs both sides know, as volley-replay --trace
+    // writes it (the screen's fade rate is the starting one: no screen here).
+    void writeTrace() {
+        if (!trace || client.phase() != MatchClient::Phase::Playing) return;
+        const online::RollbackSession& session = client.session();
+        for (; traced < session.confirmedTick(); ++traced) {
+            const Game* state = session.stateAt(traced + 1);
+            if (!state) continue;
+            line.clear();
+            formatter.append(line, traced + 1, *state, kStartingFadeRate);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), trace);
+        }
+    }
+
+    // The exit status once the run is over, or -1.
+    int finished() {
+        if (leaving) {
+            link.close();
+            loop.runFor(0.2);
+            return 0;
+        }
+        if (client.settled()) {
+            const online::RollbackSession& session = client.session();
+            std::printf("final %" PRIu32 " %016" PRIx64 "\n", session.tick(), snapshotChecksum(session.game()));
+            std::fflush(stdout);
+            client.leave();
+            sendWaiting();
+            link.close();
+            loop.runFor(0.5);
+            printStats();
+            return 0;
+        }
+        if (client.phase() == MatchClient::Phase::Ended) {
+            std::fprintf(stderr, "%s: the match ended: %s\n", kProgram, client.endSentence().c_str());
+            printStats();
+            return 1;
+        }
+        if (std::chrono::duration<double>(Clock::now() - start).count() > options.timeout) {
+            std::fprintf(stderr, "%s: no end after %.0f s (at tick %" PRIu32 ", the partner's confirmed to %" PRIu32
+                                 ", ours held to %" PRIu32 ")\n",
+                         kProgram, options.timeout, client.session().tick(), client.session().partnerConfirmed(),
+                         client.session().acked());
+            printStats();
+            return 1;
+        }
+        return -1;
+    }
+
+    void wait() {
+        const double untilTick = (nextTick - gameNow()) / options.speed;
+        const double seconds = std::min(std::max(untilTick, 0.0), kLongestWait);
+        if (seconds <= 0.0) return;
+        const Clock::time_point before = Clock::now();
+        loop.runFor(seconds);
+        // The loop returns early when it has nothing to wait for.
+        const double waited = std::chrono::duration<double>(Clock::now() - before).count();
+        if (waited < seconds) std::this_thread::sleep_for(std::chrono::duration<double>(seconds - waited));
+    }
+
+    void printStats() const {
+        const online::RollbackSession::Counts& counts = client.session().counts();
+        const MatchClient::Traffic& traffic = client.traffic();
+        const double seconds = std::max(static_cast<double>(client.session().tick()) / kTicksPerSecond, 1e-9);
+        std::fprintf(stderr,
+                     "%s: ticks %" PRIu32 " played %" PRIu64 " rollbacks %" PRIu64 " replayed %" PRIu64
+                     " deepest %" PRIu32 " holds %" PRIu64 " skipped %" PRIu64 " resyncs %" PRIu64
+                     " round-trip-ms %.1f input-delay-ticks max %" PRIu32 " mean %.3f over %" PRIu64
+                     " presses; per second of play: messages out %.1f in %.1f, bytes out %.0f in %.0f\n",
+                     kProgram, client.session().tick(), counts.ticksPlayed, counts.rollbacks, counts.ticksReplayed,
+                     counts.deepestRollback, counts.holds, client.timeSync().skipped(), counts.resyncs,
+                     client.roundTrip() * 1000.0, delay.longest(), delay.mean(), delay.measured(),
+                     traffic.messagesOut / seconds, traffic.messagesIn / seconds, traffic.bytesOut / seconds,
+                     traffic.bytesIn / seconds);
+    }
+
+    const PlayerOptions& options;
+    std::vector<std::uint8_t> script;
+    std::size_t scriptAt = 0;
+    std::FILE* trace;
+    LinkLoop loop;
+    ClientLink link;
+    MatchClient client;
+    InputDelay delay;
+    TraceFormatter formatter;
+    std::string line;
+    std::uint32_t traced = 0;  // the last tick written to the trace
+    std::vector<std::uint8_t> buffer;
+    Clock::time_point start;
+    double nextTick = 0.0;
+    bool saidConnected = false, saidCode = false, saidPlaying = false, saidAway = false, leaving = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    PlayerOptions options;
+    int status = 0;
+    if (doneReading(parsePlayerOptions(argc, argv, options), printPlayerHelp, status)) return status;
+    std::vector<std::uint8_t> script;
+    if (options.scriptPath && readScript(options.scriptPath, script) != 0) return 2;
+    std::FILE* trace = nullptr;
+    if (options.tracePath && !(trace = openForWriting(options.tracePath))) {
+        refuseValue(kProgram, "--trace", options.tracePath, openFailureReason(errno).c_str());
+        return 2;
+    }
+    status = HeadlessPlayer(options, std::move(script), trace).run();
+    if (trace && std::fclose(trace) != 0) {
+        std::fprintf(stderr, "%s: cannot write the trace to %s\n", kProgram, options.tracePath);
+        return 1;
+    }
+    return status;
+}

@@ -1,0 +1,133 @@
+#include "player/player_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char* const kProgram = "volley-player";
+
+Request usageError(const char* problem, const char* what) {
+    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kPlayerUsage);
+    return Request::Refused;
+}
+
+Request refuse(const char* option, const char* value, const char* reason) {
+    refuseValue(kProgram, option, value, reason);
+    return Request::Refused;
+}
+
+// HOST:PORT, the host an IPv4 address's digits and dots.
+bool parseAddress(const char* text, PlayerOptions& options) {
+    const char* colon = std::strrchr(text, ':');
+    if (!colon || colon == text) return false;
+    const std::string host(text, colon);
+    if (host.find_first_not_of("0123456789.") != std::string::npos) return false;
+    std::uint64_t port = 0;
+    if (!parseWholeNumber(colon + 1, 1, 65535, port)) return false;
+    options.host = host;
+    options.port = static_cast<std::uint16_t>(port);
+    return true;
+}
+
+// A speed: a plain decimal from 0.01 to 100.
+bool parseSpeed(const char* text, double& speed) {
+    if (!*text || std::strspn(text, "0123456789.") != std::strlen(text)) return false;
+    char* end = nullptr;
+    speed = std::strtod(text, &end);
+    return *end == '\0' && speed >= 0.01 && speed <= 100.0;
+}
+
+}  // namespace
+
+const char* const kPlayerUsage =
+    "HOST:PORT (--open | --join CODE | --quick) [--script FILE | --computer]\n"
+    "       [--ticks N] [--speed K] [--trace FILE] [--leave-at TICK] [--timeout SECONDS]";
+
+void printPlayerHelp() {
+    std::printf(
+        "usage: %s %s\n"
+        "Plays one side of an online match on a volley-server, with no window: keys\n"
+        "from a script or the computer, on its own 120 Hz clock.\n"
+        "  HOST:PORT          the server (an IP address and its port)\n"
+        "  --open             opens a room and prints \"room CODE\" once it has one\n"
+        "  --join CODE        joins the room of that code (again, to take a side back)\n"
+        "  --quick            asks for a quick match\n"
+        "  --script FILE      a volley-replay key script: each line's keys for one tick\n"
+        "                     of ours (either player's keys play our side; 9 or 0 its\n"
+        "                     computer switch); nothing held after its end\n"
+        "  --computer         taps our side's computer switch at the first tick\n"
+        "  --ticks N          plays up to tick N, waits for both sides' inputs up to it,\n"
+        "                     prints \"final N CHECKSUM\" and leaves\n"
+        "  --speed K          runs the clock K times faster than real time (0.01 to 100)\n"
+        "  --trace FILE       writes every tick both sides' inputs are known for, in\n"
+        "                     volley-replay --trace's format\n"
+        "  --leave-at TICK    drops the connection at that tick, as a player who is gone\n"
+        "  --timeout SECONDS  gives up after that long in real time (600 unless told)\n"
+        "  --help             prints this and exits\n"
+        "Exit status: 0 when the match was played to its end (or left as asked), 1 when\n"
+        "it ended otherwise (the reason on standard error), 2 for a bad command line.\n",
+        kProgram, kPlayerUsage);
+}
+
+Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
+    for (int i = 1; i < argc; ++i) {
+        if (isHelpOption(argv[i])) return Request::Help;
+    }
+    bool addressGiven = false, requestGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* option = argv[i];
+        if (std::strcmp(option, "--open") == 0 || std::strcmp(option, "--quick") == 0) {
+            if (requestGiven) return usageError("one of --open, --join and --quick, not", option);
+            requestGiven = true;
+            options.request = option[2] == 'o' ? online::MatchClient::Request::OpenRoom
+                                               : online::MatchClient::Request::QuickMatch;
+            continue;
+        }
+        if (std::strcmp(option, "--computer") == 0) {
+            options.computer = true;
+            continue;
+        }
+        if (std::strncmp(option, "--", 2) != 0) {
+            if (addressGiven) return usageError("extra argument", shownValue(option).c_str());
+            if (!parseAddress(option, options)) {
+                return refuse("HOST:PORT", option, "an IP address, a colon and a port from 1 to 65535");
+            }
+            addressGiven = true;
+            continue;
+        }
+        if (i + 1 == argc) return usageError("no value after", option);
+        const char* value = argv[++i];
+        std::uint64_t number = 0;
+        if (std::strcmp(option, "--join") == 0) {
+            if (requestGiven) return usageError("one of --open, --join and --quick, not", option);
+            requestGiven = true;
+            if (!online::readRoomCode(value, options.code)) {
+                return refuse(option, value, "a room's code is 7 letters and digits");
+            }
+            options.request = online::MatchClient::Request::JoinRoom;
+        } else if (std::strcmp(option, "--script") == 0) {
+            options.scriptPath = value;
+        } else if (std::strcmp(option, "--ticks") == 0) {
+            if (!parseWholeNumber(value, 1, 100000000, number)) return refuse(option, value, "takes a whole number from 1 to 100000000");
+            options.ticks = static_cast<std::uint32_t>(number);
+        } else if (std::strcmp(option, "--speed") == 0) {
+            if (!parseSpeed(value, options.speed)) return refuse(option, value, "takes a plain decimal from 0.01 to 100");
+        } else if (std::strcmp(option, "--trace") == 0) {
+            options.tracePath = value;
+        } else if (std::strcmp(option, "--leave-at") == 0) {
+            if (!parseWholeNumber(value, 1, 100000000, number)) return refuse(option, value, "takes a whole number from 1 to 100000000");
+            options.leaveAt = static_cast<std::uint32_t>(number);
+        } else if (std::strcmp(option, "--timeout") == 0) {
+            if (!parseWholeNumber(value, 1, 86400, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 86400");
+            options.timeout = static_cast<double>(number);
+        } else {
+            return usageError("unknown option", shownValue(option).c_str());
+        }
+    }
+    if (!addressGiven) return usageError("no server given:", "HOST:PORT");
+    if (!requestGiven) return usageError("no request given:", "--open, --join CODE or --quick");
+    if (options.computer && options.scriptPath) return usageError("either --script or --computer, not", "both");
+    return Request::Run;
+}

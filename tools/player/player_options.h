@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/command_line.h"
+#include "online/match_client.h"
+#include "online/room_code.h"
+
+// What volley-player is asked to do.
+struct PlayerOptions {
+    std::string host;  // an IP address
+    std::uint16_t port = 0;
+    online::MatchClient::Request request = online::MatchClient::Request::QuickMatch;
+    online::RoomCode code{};
+    const char* scriptPath = nullptr;  // keys a tick; none: nothing held
+    bool computer = false;             // the computer plays our side
+    std::uint32_t ticks = 0;           // the match's last tick; 0: no end
+    double speed = 1.0;                // the clock's rate, in real time
+    const char* tracePath = nullptr;   // the confirmed ticks' trace
+    std::uint32_t leaveAt = 0;         // drop the connection at this tick; 0: never
+    double timeout = 600.0;            // seconds of real time before giving up
+};
+
+extern const char* const kPlayerUsage;
+void printPlayerHelp();
+Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options);
