@@ -13,9 +13,9 @@
 // become this side's input (either set of movement keys, or a pad; 9 or 0
 // its own computer switch), the match client runs the tick at exactly
 // kTickSeconds, and the world shown is the client's. Keys 1 to 4 change this
-// screen alone; Escape leaves the match and ends the program. The words of
-// the match (the room code, the round trip, the partner gone or back, the
-// end) are drawn over the presented frame.
+// screen alone; Escape leaves the match (the desktop then ends, the page
+// offers another). The words of the match (the room code, the round trip, the
+// partner gone or back, the end) are drawn over the presented frame.
 class MatchPlay : public Play {
 public:
     // Hosting: the room is opened on the server inside the game at `port`.
@@ -27,9 +27,19 @@ public:
         std::string address;
         online::RoomCode code;
     };
+    // Opening a room on the server at `address`, for a partner to join.
+    struct Opening {
+        std::string address;
+    };
+    // Paired with the first player waiting at `address`.
+    struct QuickMatch {
+        std::string address;
+    };
 
     MatchPlay(MatchNetwork& network, const Hosting& hosting, const Stage& stage);
     MatchPlay(MatchNetwork& network, const Joining& joining, const Stage& stage);
+    MatchPlay(MatchNetwork& network, const Opening& opening, const Stage& stage);
+    MatchPlay(MatchNetwork& network, const QuickMatch& quick, const Stage& stage);
 
     // Once per turn of the game's loop: the network moves, the server's news
     // goes to the match client and its messages out. Never waits.
@@ -44,9 +54,16 @@ public:
     void drawOver(const FrameFit& court) override;
 
     const online::MatchClient& client() const { return match; }
+    // Plays no tick past this one: a match of a set length, for the tests.
+    void stopAt(std::uint32_t lastTick) { match.stopAt(lastTick); }
+    // What the end's notice says Escape does (the desktop: ends the game).
+    void sayEscape(std::string words) { escapeWords = std::move(words); }
 
 private:
-    MatchPlay(MatchNetwork& network, online::MatchClient::Request request, const online::RoomCode& code,
+    enum class Way { Hosting, Joining, Opening, QuickMatch };
+    static online::MatchClient::Request requestOf(Way way);
+
+    MatchPlay(MatchNetwork& network, Way way, const online::RoomCode& code, std::string address,
               const Stage& stage);
     void sendWaiting();
     void followMatch();
@@ -55,9 +72,10 @@ private:
     MatchNetwork& network;
     online::MatchClient match;
     const Game& waitingWorld;  // shown until the match starts: the local court at rest
-    bool hosting;
+    Way way;
     std::uint16_t hostPort = 0;
-    std::string joinAddress;
+    std::string address;  // the server's, as typed (none when hosting)
+    std::string escapeWords = "Escape ends the game";
     std::vector<std::uint8_t> message;
     bool saidConnected = false, saidClosed = false;
     // What standard output has been told, one line each, for scripts.
