@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "world/snapshot.h"
+
 using online::MessageType;
 
 ScriptedPlayer::ScriptedPlayer(LinkLoop& loop, std::uint16_t port, std::uint32_t seed)
@@ -64,7 +66,16 @@ void ScriptedPlayer::handle(const online::Message& message) {
             const online::MatchStart& start = message.start;
             started = true;
             side = start.side;
-            world.decode(start.state.data, start.state.size);
+            game.reset();
+            if (!world.decode(start.state.data, start.state.size)) {
+                // The referee plays the game: its state is the game's.
+                const char* problem = nullptr;
+                if (auto state = decodeSnapshot(start.state.data, start.state.size, problem)) {
+                    game.emplace(state->ball.radius);
+                    game->game = *state;
+                }
+                world.tick = start.stateTick;
+            }
             logStart = start.stateTick;
             mine.assign(start.ownInputs.data, start.ownInputs.data + start.ownInputs.size);
             theirs.clear();
@@ -110,13 +121,12 @@ void ScriptedPlayer::playConfirmed() {
         const std::uint32_t tick = world.tick + 1;
         const std::uint8_t own = mine[tick - 1 - logStart];
         const std::uint8_t partner = theirs[tick - 1 - logStart];
-        if (side == online::Side::Left) {
-            world.play(own, partner);
-        } else {
-            world.play(partner, own);
-        }
+        const std::uint8_t left = side == online::Side::Left ? own : partner;
+        const std::uint8_t right = side == online::Side::Left ? partner : own;
+        world.play(left, right);
+        if (game) game->play(left, right);
         if (tick % online::kChecksumEvery == 0) {
-            online::encodeChecksum(tick, world.checksum(), bytes);
+            online::encodeChecksum(tick, game ? game->checksum() : world.checksum(), bytes);
             link.send(bytes);
         }
     }

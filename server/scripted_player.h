@@ -1,17 +1,21 @@
 #pragma once
 
-// A player of the protocol with no game, for the tests and the benchmark: it
-// holds keys from a seeded random source, sends its inputs every two ticks
-// from its last acknowledged one, keeps its partner's confirmed inputs, and
-// plays both sides' confirmed ticks into an InputChainWorld, whose checksum
-// it sends as a game would. It never runs more than 30 ticks past its
-// partner's confirmed ones.
+// A player of the protocol with no rollback, for the tests and the
+// benchmark: it holds keys from a seeded random source, sends its inputs
+// every two ticks from its last acknowledged one, keeps its partner's
+// confirmed inputs, and plays both sides' confirmed ticks into an
+// InputChainWorld and, when the server's referee plays the game itself (its
+// match starts from a game's state), into the game too; it sends the
+// checksum of the world the referee plays, as a game would. It never runs
+// more than 30 ticks past its partner's confirmed ones.
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "client_link.h"
+#include "game_world.h"
 #include "input_chain_world.h"
 #include "online/protocol.h"
 
@@ -44,6 +48,7 @@ public:
     std::uint32_t logStart = 0;        // the tick before mine[0] and theirs[0]
     std::uint32_t acked = 0;           // own ticks the server holds
     InputChainWorld world;             // both sides' confirmed ticks played
+    std::optional<GameWorld> game;     // the same ticks, when the referee plays the game
 
     std::uint32_t ownTick() const { return logStart + static_cast<std::uint32_t>(mine.size()); }
     std::uint32_t partnerTick() const { return logStart + static_cast<std::uint32_t>(theirs.size()); }

@@ -11,6 +11,7 @@
 #include <boost/asio.hpp>
 
 #include "client_link.h"
+#include "game_world.h"
 #include "input_chain_world.h"
 #include "online/protocol.h"
 #include "relay_process.h"
@@ -41,9 +42,9 @@ protected:
     }
     // Every test client comes from 127.0.0.1: the limit per address is
     // raised for all the tests but the one of that limit.
-    explicit SocketTest(double speed = 1.0, std::size_t connectionsPerAddress = 200)
-        : speed(speed),
-          server(options(speed, connectionsPerAddress), [] { return std::make_unique<InputChainWorld>(); }) {
+    explicit SocketTest(double speed = 1.0, std::size_t connectionsPerAddress = 200,
+                        MatchWorldMaker makeWorld = [] { return std::make_unique<InputChainWorld>(); })
+        : speed(speed), server(options(speed, connectionsPerAddress), std::move(makeWorld)) {
         std::string problem;
         started = server.start(problem);
         EXPECT_TRUE(started) << problem;
@@ -109,6 +110,12 @@ protected:
     FastSocketTest() : SocketTest(8.0) {}
 };
 
+// The referee plays the game itself, as volley-server's does.
+class GameRefereeSocketTest : public SocketTest {
+protected:
+    GameRefereeSocketTest() : SocketTest(8.0, 200, [] { return std::make_unique<GameWorld>(20.0); }) {}
+};
+
 // Players four times faster than real time, each behind its own relay whose
 // delays are divided by four: in ticks, a 100 ms round trip on average
 // (0 to 50 ms each way through each relay) with a burst held 300 ms now
@@ -129,6 +136,24 @@ struct Probe {
 };
 
 }  // namespace
+
+// Against the game as referee, the scripted players play the game too, from
+// the state the match starts with, and send its checksums: all agree.
+TEST_F(GameRefereeSocketTest, ScriptedPlayersPlayTheRefereesGameAndAgreeWithIt) {
+    ASSERT_TRUE(started);
+    ScriptedPlayer left(loop, server.port(), 3), right(loop, server.port(), 4);
+    left.quickMatch();
+    right.quickMatch();
+    const std::uint32_t ticks = 1200;
+    ASSERT_TRUE(playTo(left, right, ticks)) << "stuck at " << left.world.tick << " and " << right.world.tick;
+    ASSERT_FALSE(left.refused || right.refused);
+    ASSERT_TRUE(left.game && right.game) << "the match started from a game's state";
+    EXPECT_EQ(left.game->checksum(), right.game->checksum());
+    ASSERT_TRUE(pollUntil([&] { return server.counters().checksumsCompared == 2 * ticks / 120; }))
+        << server.counters().checksumsCompared;
+    EXPECT_EQ(server.counters().resyncs, 0u);
+    EXPECT_EQ(left.resyncs + right.resyncs, 0);
+}
 
 TEST_F(FastSocketTest, TwoPlayersPlayAQuickMatchAndAgreeWithTheReferee) {
     ASSERT_TRUE(started);
