@@ -24,14 +24,22 @@ public:
     // With a server to poll beside the link, or none.
     explicit LinkNetwork(std::unique_ptr<Server> hosted = nullptr) : hosted(std::move(hosted)) {}
 
-    void connect(const std::string& address, std::uint16_t port) { link.connect(address, port); }
+    void connect(const std::string& address, std::uint16_t port) {
+        serverAddress = address;
+        serverPort = port;
+        link->connect(address, port);
+    }
+    void reconnect() override {
+        link = std::make_unique<ClientLink>(loop);
+        link->connect(serverAddress, serverPort);
+    }
 
     void poll() override {
         if (hosted) hosted->pollOnce();
         loop.poll();
     }
     State state() const override {
-        switch (link.state()) {
+        switch (link->state()) {
             case ClientLink::State::Connecting:
                 return State::Connecting;
             case ClientLink::State::Open:
@@ -41,16 +49,16 @@ public:
         }
         return State::Closed;
     }
-    std::string closeReason() const override { return link.closeReason(); }
-    void send(const std::vector<std::uint8_t>& message) override { link.send(message); }
-    bool receive(std::vector<std::uint8_t>& message) override { return link.receive(message); }
+    std::string closeReason() const override { return link->closeReason(); }
+    void send(const std::vector<std::uint8_t>& message) override { link->send(message); }
+    bool receive(std::vector<std::uint8_t>& message) override { return link->receive(message); }
 
     void closeWithin(double seconds) override {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                                          std::chrono::duration<double>(seconds));
-        link.close();
-        pollUntil(end, [this] { return link.state() == ClientLink::State::Closed; });
+        link->close();
+        pollUntil(end, [this] { return link->state() == ClientLink::State::Closed; });
         // The partner of a hosted match is told the server closes with the game.
         if (!hosted) return;
         hosted->stop();
@@ -69,7 +77,9 @@ private:
     // The server goes last: the link's socket closes before the port does.
     std::unique_ptr<Server> hosted;
     LinkLoop loop;
-    ClientLink link{loop};
+    std::unique_ptr<ClientLink> link = std::make_unique<ClientLink>(loop);
+    std::string serverAddress;
+    std::uint16_t serverPort = 0;
 };
 
 }  // namespace

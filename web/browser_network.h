@@ -33,6 +33,13 @@ public:
     // True once the match has said goodbye: page.js closes the socket after
     // sending what waits.
     bool closing() const { return leaving; }
+    // True once after the match asked for a new link (page.js opens a new
+    // socket, and forgets the old one).
+    bool takeReconnect() {
+        const bool wanted = newLinkWanted;
+        newLinkWanted = false;
+        return wanted;
+    }
 
     // MatchNetwork: page.js moves the bytes between animation frames.
     void poll() override {}
@@ -47,6 +54,13 @@ public:
         inbox.pop_front();
         return true;
     }
+    void reconnect() override {
+        current = State::Connecting;
+        reason.clear();
+        inbox.clear();
+        outbox.clear();
+        newLinkWanted = true;
+    }
     void closeWithin(double /*seconds*/) override { leaving = true; }
 
 private:
@@ -54,4 +68,5 @@ private:
     std::string reason;
     std::deque<std::vector<std::uint8_t>> inbox, outbox;
     bool leaving = false;
+    bool newLinkWanted = false;
 };

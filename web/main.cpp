@@ -235,10 +235,14 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* volley_online_message() { return page ?
 // 1 once the match has said goodbye: the socket closes after what waits.
 EMSCRIPTEN_KEEPALIVE int volley_online_closing() { return page && page->network && page->network->closing(); }
 
+// 1, once, when the match comes back to its room on a new link (its side was
+// taken for gone): page.js lets the old socket go and opens a new one.
+EMSCRIPTEN_KEEPALIVE int volley_online_reconnect() { return page && page->network && page->network->takeReconnect(); }
+
 // The match as JSON (match_status.h); "" when no match was started.
 EMSCRIPTEN_KEEPALIVE const char* volley_online_status() {
     if (!page || !page->match) return "";
-    page->status = matchStatusJson(page->match->client());
+    page->status = matchStatusJson(page->match->client(), &page->match->endWords());
     return page->status.c_str();
 }
 

@@ -25,7 +25,7 @@ void appendJsonText(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string matchStatusJson(const online::MatchClient& client) {
+std::string matchStatusJson(const online::MatchClient& client, const std::string* ended) {
     const online::RollbackSession& session = client.session();
     const auto& counts = session.counts();
     const Game& game = session.game();
@@ -44,7 +44,7 @@ std::string matchStatusJson(const online::MatchClient& client) {
     std::string status = numbers;
     if (client.hasCode()) status += online::roomCodeText(client.code());
     status += "\",\"ended\":\"";
-    appendJsonText(status, client.endSentence());
+    appendJsonText(status, ended ? *ended : client.endSentence());
     status += "\"}";
     return status;
 }

@@ -10,4 +10,5 @@
 //  "roundTripMs", "checksum" (of the world shown, 16 hex digits), "rollbacks",
 //  "deepest", "resyncs", "holds", "skipped", "bytesOut", "bytesIn", "switchOn"
 //  (our side's computer switch), "ended" (why the match ended)}
-std::string matchStatusJson(const online::MatchClient& client);
+// `ended`, when given, is said in place of the client's own sentence.
+std::string matchStatusJson(const online::MatchClient& client, const std::string* ended = nullptr);

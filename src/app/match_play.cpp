@@ -27,6 +27,9 @@ constexpr float kNoticePadding = 8.0f;
 constexpr int kBackNoticeTicks = 3 * kTicksPerSecond;
 // How long the goodbye may take to get out.
 constexpr double kLeavingSeconds = 1.0;
+// A side comes back at most this often in one game: a server that keeps
+// taking it for gone is not asked for ever.
+constexpr int kMostComebacks = 5;
 
 const char* sideName(online::Side side) { return side == online::Side::Left ? "left" : "right"; }
 
@@ -72,7 +75,7 @@ MatchClient::Request MatchPlay::requestOf(Way way) {
 MatchPlay::MatchPlay(MatchNetwork& network, Way way, const online::RoomCode& code, std::string address,
                      const Stage& stage)
     : network(network),
-      match(requestOf(way), code),
+      match(std::in_place, requestOf(way), code),
       waitingWorld(*stage.game),
       way(way),
       address(std::move(address)),
@@ -97,33 +100,60 @@ MatchPlay::MatchPlay(MatchNetwork& network, const QuickMatch& quick, const Stage
 void MatchPlay::poll(double now) {
     network.poll();
     if (!saidConnected && network.state() == MatchNetwork::State::Open) {
-        match.connected(now);
+        match->connected(now);
         saidConnected = true;
     }
-    while (network.receive(message)) match.received(message.data(), message.size(), now);
+    while (network.receive(message)) match->received(message.data(), message.size(), now);
     if (!saidClosed && network.state() == MatchNetwork::State::Closed) {
-        match.disconnected(network.closeReason());
+        match->disconnected(network.closeReason());
         saidClosed = true;
     }
     sendWaiting();
     followMatch();
+    if (mayComeBack()) comeBack();
+}
+
+// Only a side that played on its last link, and not one that left: a way
+// back that failed before playing ends the match.
+bool MatchPlay::mayComeBack() const {
+    return match->phase() == MatchClient::Phase::Ended && playedOnThisLink && match->hasCode() &&
+           comebacks < kMostComebacks;
+}
+
+void MatchPlay::comeBack() {
+    lastWorld = match->session().game();
+    firstEnd = match->endSentence();
+    const online::RoomCode code = match->code();
+    match.emplace(MatchClient::Request::JoinRoom, code);
+    match->stopAt(stopTick);
+    network.reconnect();
+    ++comebacks;
+    saidConnected = saidClosed = false;
+    playedOnThisLink = false;
+    toldPlaying = toldAway = toldEnd = false;
+    std::printf("coming back to room %s\n", online::roomCodeText(code).c_str());
+    std::fflush(stdout);
+}
+
+const std::string& MatchPlay::endWords() const {
+    return comebacks > 0 && !playedOnThisLink ? firstEnd : match->endSentence();
 }
 
 void MatchPlay::finish() {
-    match.leave();
+    match->leave();
     sendWaiting();
     network.closeWithin(kLeavingSeconds);
 }
 
 void MatchPlay::sendWaiting() {
-    while (match.takeOutgoing(message)) network.send(message);
+    while (match->takeOutgoing(message)) network.send(message);
 }
 
 // Each turn of the match is told on standard output, one line a script can
 // read; the partner's return is also shown on the screen for a while.
 void MatchPlay::followMatch() {
-    if (!toldCode && match.hasCode()) {
-        const std::string code = online::roomCodeText(match.code());
+    if (!toldCode && match->hasCode()) {
+        const std::string code = online::roomCodeText(match->code());
         if (way == Way::Hosting) {
             std::printf("hosting on port %u, room code %s\n", static_cast<unsigned>(hostPort), code.c_str());
         } else if (way == Way::Joining) {
@@ -133,17 +163,17 @@ void MatchPlay::followMatch() {
         }
         toldCode = true;
     }
-    if (!toldPlaying && match.phase() == MatchClient::Phase::Playing) {
-        std::printf("playing the %s side\n", sideName(match.session().side()));
-        toldPlaying = true;
+    if (!toldPlaying && match->phase() == MatchClient::Phase::Playing) {
+        std::printf("playing the %s side\n", sideName(match->session().side()));
+        toldPlaying = playedOnThisLink = true;
     }
-    if (toldPlaying && match.partnerAway() != toldAway) {
-        toldAway = match.partnerAway();
+    if (toldPlaying && match->partnerAway() != toldAway) {
+        toldAway = match->partnerAway();
         std::printf("partner %s\n", toldAway ? "gone" : "back");
         if (!toldAway) backNoticeTicks = kBackNoticeTicks;
     }
-    if (!toldEnd && match.phase() == MatchClient::Phase::Ended) {
-        std::printf("match over: %s\n", match.endSentence().c_str());
+    if (!toldEnd && match->phase() == MatchClient::Phase::Ended) {
+        std::printf("match over: %s\n", match->endSentence().c_str());  // the way back may follow
         toldEnd = true;
     }
     std::fflush(stdout);
@@ -154,18 +184,21 @@ double MatchPlay::tickSeconds(double) const { return kTickSeconds; }
 TickEnd MatchPlay::tick(Scenery& scenery, const KeyDown& keyDown, double dt) {
     if (keyDown(ALLEGRO_KEY_ESCAPE)) return TickEnd::Quit;  // finish() says goodbye
     applyScreenKeys(scenery, keyDown, dt);
-    match.tick(online::inputFromKeys(keyDown), al_get_time());
+    match->tick(online::inputFromKeys(keyDown), al_get_time());
     sendWaiting();
     if (backNoticeTicks > 0) --backNoticeTicks;
     return TickEnd::Continue;
 }
 
-const Game& MatchPlay::world() const { return toldPlaying ? match.session().game() : waitingWorld; }
+const Game& MatchPlay::world() const {
+    if (playedOnThisLink) return match->session().game();
+    return lastWorld ? *lastWorld : waitingWorld;
+}
 
 std::string MatchPlay::waitingWords() const {
-    const std::string code = online::roomCodeText(match.code());
+    const std::string code = online::roomCodeText(match->code());
     const bool asking =
-        match.phase() == MatchClient::Phase::Connecting || match.phase() == MatchClient::Phase::Asking;
+        match->phase() == MatchClient::Phase::Connecting || match->phase() == MatchClient::Phase::Asking;
     switch (way) {
         case Way::Hosting:
             return asking ? "Opening a room..."
@@ -182,25 +215,25 @@ std::string MatchPlay::waitingWords() const {
 }
 
 void MatchPlay::drawOver(const FrameFit& court) {
-    switch (match.phase()) {
+    switch (match->phase()) {
         case MatchClient::Phase::Connecting:
         case MatchClient::Phase::Asking:
         case MatchClient::Phase::Waiting:
-            drawNotice(noticeFont.get(), court, {waitingWords()});
+            drawNotice(noticeFont.get(), court, {comebacks > 0 ? "Taking your side back..." : waitingWords()});
             return;
         case MatchClient::Phase::Playing:
             break;
         case MatchClient::Phase::Ended:
-            drawNotice(noticeFont.get(), court, {match.endSentence(), escapeWords});
+            drawNotice(noticeFont.get(), court, {endWords(), escapeWords});
             return;
     }
-    if (cornerFont && match.roundTrip() > 0.0) {
+    if (cornerFont && match->roundTrip() > 0.0) {
         char words[32];
-        std::snprintf(words, sizeof words, "RTT %.0f ms", match.roundTrip() * 1000.0);
+        std::snprintf(words, sizeof words, "RTT %.0f ms", match->roundTrip() * 1000.0);
         al_draw_text(cornerFont.get(), al_map_rgb(255, 255, 255), court.x + court.width - kCornerMargin,
                      court.y + kCornerMargin, ALLEGRO_ALIGN_RIGHT, words);
     }
-    if (match.partnerAway()) {
+    if (match->partnerAway()) {
         drawNotice(noticeFont.get(), court, {"Partner gone: the computer plays their side"});
     } else if (backNoticeTicks > 0) {
         drawNotice(noticeFont.get(), court, {"Partner back: they play their side again"});

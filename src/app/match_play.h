@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,10 @@
 // kTickSeconds, and the world shown is the client's. Keys 1 to 4 change this
 // screen alone; Escape leaves the match (the desktop then ends, the page
 // offers another). The words of the match (the room code, the round trip, the
-// partner gone or back, the end) are drawn over the presented frame.
+// partner gone or back, the end) are drawn over the presented frame. A side
+// taken for gone (its game stalled a second, its connection broke) comes back
+// by itself: the room's code is joined again on a new link, as a player
+// coming back would.
 class MatchPlay : public Play {
 public:
     // Hosting: the room is opened on the server inside the game at `port`.
@@ -53,9 +57,15 @@ public:
     const Game& world() const override;
     void drawOver(const FrameFit& court) override;
 
-    const online::MatchClient& client() const { return match; }
+    const online::MatchClient& client() const { return *match; }
+    // Why the match ended, as the screen says it: after a way back that
+    // failed, why the match first ended.
+    const std::string& endWords() const;
     // Plays no tick past this one: a match of a set length, for the tests.
-    void stopAt(std::uint32_t lastTick) { match.stopAt(lastTick); }
+    void stopAt(std::uint32_t lastTick) {
+        stopTick = lastTick;
+        match->stopAt(lastTick);
+    }
     // What the end's notice says Escape does (the desktop: ends the game).
     void sayEscape(std::string words) { escapeWords = std::move(words); }
 
@@ -67,10 +77,12 @@ private:
               const Stage& stage);
     void sendWaiting();
     void followMatch();
+    bool mayComeBack() const;
+    void comeBack();
     std::string waitingWords() const;
 
     MatchNetwork& network;
-    online::MatchClient match;
+    std::optional<online::MatchClient> match;  // made again for each way back
     const Game& waitingWorld;  // shown until the match starts: the local court at rest
     Way way;
     std::uint16_t hostPort = 0;
@@ -81,5 +93,10 @@ private:
     // What standard output has been told, one line each, for scripts.
     bool toldCode = false, toldPlaying = false, toldAway = false, toldEnd = false;
     int backNoticeTicks = 0;  // the partner's return is told for a while
+    bool playedOnThisLink = false;  // a link that never played is not tried again
+    int comebacks = 0;
+    std::string firstEnd;           // why the match ended before the way back
+    std::optional<Game> lastWorld;  // shown while the side is taken back
+    std::uint32_t stopTick = UINT32_MAX;  // kept for the client of a way back
     drawing::FontPtr cornerFont, noticeFont;
 };

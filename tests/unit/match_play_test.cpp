@@ -36,6 +36,11 @@ public:
         return true;
     }
     void closeWithin(double) override { closed = true; }
+    void reconnect() override {
+        ++reconnects;
+        now = State::Open;
+        sent.clear();
+    }
 
     // The messages sent, decoded, of one type.
     std::vector<online::Message> sentOf(online::MessageType type) const {
@@ -53,6 +58,7 @@ public:
     std::deque<std::vector<std::uint8_t>> inbox;
     std::vector<std::vector<std::uint8_t>> sent;
     bool closed = false;
+    int reconnects = 0;
 };
 
 KeyDown holding(std::set<int> keys) {
@@ -209,17 +215,55 @@ TEST_F(MatchPlayTest, WordsOverTheFrameWhileWaitingWhenThePartnerGoesAndComesBac
     EXPECT_EQ(pixelsDrawnOver(), 0) << "the return told long enough";
 }
 
-TEST_F(MatchPlayTest, AMatchThatEndsSaysWhyAndTheGameGoesOnUntilEscape) {
+TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFailsEndsIt) {
     open(online::Side::Right);
     startMatch(online::Side::Right);
+    for (int tick = 0; tick < 10; ++tick) play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds);
+    const std::uint64_t shown = snapshotChecksum(play->world());
+    // The server took this side for gone and closed its link.
     network->now = MatchNetwork::State::Closed;
-    network->why = "Connection reset by peer";
+    network->why = "closed by the server (1000)";
     play->poll(0.0);
+    EXPECT_EQ(network->reconnects, 1);
+    EXPECT_EQ(snapshotChecksum(play->world()), shown) << "the last world stays on the screen";
+    EXPECT_NE(&play->world(), &*game);
+    play->poll(0.0);  // the new link is open: the room's code is joined again
+    const std::vector<online::Message> joins = network->sentOf(online::MessageType::JoinRoom);
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(online::roomCodeText(joins[0].code), "ABCDEFG");
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "taking the side back";
+
+    // The way back fails before playing: no third link, and the end is said.
+    network->now = MatchNetwork::State::Closed;
+    network->why = "Connection refused";
+    play->poll(0.0);
+    play->poll(0.0);
+    EXPECT_EQ(network->reconnects, 1);
     EXPECT_EQ(play->client().phase(), MatchClient::Phase::Ended);
-    EXPECT_NE(play->client().endSentence().find("Connection reset by peer"), std::string::npos);
     EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
     EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
     EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds), TickEnd::Quit);
+}
+
+TEST_F(MatchPlayTest, AWayBackThatPlaysMayComeBackAgain) {
+    open(online::Side::Left);
+    online::RoomCode code;
+    ASSERT_TRUE(online::readRoomCode("HQST777", code));
+    network->inbox.emplace_back();
+    online::encodeRoomOpened(code, network->inbox.back());
+    play->poll(0.0);
+    for (int link = 1; link <= 3; ++link) {
+        SCOPED_TRACE(testing::Message() << "link " << link);
+        startMatch(online::Side::Left);
+        EXPECT_EQ(&play->world(), &play->client().session().game());
+        network->now = MatchNetwork::State::Closed;
+        play->poll(0.0);
+        EXPECT_EQ(network->reconnects, link);
+        play->poll(0.0);
+        const std::vector<online::Message> joins = network->sentOf(online::MessageType::JoinRoom);
+        ASSERT_EQ(joins.size(), 1u);
+        EXPECT_EQ(online::roomCodeText(joins[0].code), "HQST777");
+    }
 }
 
 }  // namespace

@@ -263,10 +263,12 @@ async function matchOfTwoPages(session) {
   // The server stops mid-match: both pages say so.
   await session.stopServer();
   for (const [page, side] of [[host, 'left'], [guest, 'right']]) {
+    // A page its server took for gone a moment before (a loaded machine can
+    // stall one for a second) says that instead: its way back found no server.
     await checkWayBack(page, `the server gone mid-match, the ${side} page`,
-      /server is stopping|connection to the server closed/);
+      /server is stopping|connection to the server closed|not heard from for a second/i);
   }
-  checkNoErrors(session, 'the server gone');
+  checkNoErrors(session, 'the server gone', true);  // each page tries once to come back
   const counters = session.serverOutput();
   const count = (name) => Number((new RegExp(`${name}=(\\d+)`).exec(counters) || [])[1]);
   check(`the referee compared the pages' checksums (${count('checksums-compared')}) and resynced none`,

@@ -3,7 +3,8 @@
 # match server inside it, on a free port of 127.0.0.1) and shows its room's
 # code while it waits; the other joins that room on 127.0.0.1. A key held in
 # either game moves that game's side on both screens, and that side alone.
-# Escape in the joiner leaves the match (the host then says its partner is
+# A host stopped for two seconds is taken for gone by its own server, and once
+# continued takes its side back by itself. Escape in the joiner leaves the match (the host then says its partner is
 # gone) and ends it with status 0; Escape ends the host too.
 set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
@@ -37,9 +38,9 @@ start_player() {  # NAME ARGS...: the game in NAME's display, with these argumen
     pid_of[$name]=$!
 }
 
-wait_for_line() {  # NAME REGEX: waits for a line of NAME's standard output
+wait_for_line() {  # NAME REGEX [COUNT]: waits for COUNT (1) such lines of NAME's standard output
     local start=$SECONDS
-    until grep -Eq "$2" "$WORK_DIR/$1.out"; do
+    until (( $(grep -Ec "$2" "$WORK_DIR/$1.out") >= ${3:-1} )); do
         process_running "${pid_of[$1]}" || { show_output "$1"; fail "the $1 game ended before saying '$2'"; }
         (( SECONDS - start < start_limit )) || { show_output "$1"; fail "the $1 game did not say '$2' within $start_limit s"; }
         sleep 0.2
@@ -115,14 +116,18 @@ key_moves() {
 
 # A point puts both players back where they started: when one falls during a
 # try, that try tells nothing. The ball comes down on a dome left still, so a
-# player that runs from under it gives the other side a point; three tries.
+# player that runs from under it gives the other side a point. On a machine
+# too loaded to run a game for a second, the server takes that game for gone
+# and the computer plays its side until it comes back: that try tells nothing
+# either. Five tries.
 check_key_moves() {  # NAME KEY SIDE DIRECTION
     local try
-    for try in 1 2 3; do
+    for try in 1 2 3 4 5; do
         key_moves "$@" && { echo "ok: $2 held in the $1 game moved the $3 player on both screens, and it alone"; return 0; }
-        echo "(try $try; a point may have been scored meanwhile)"
+        echo "(try $try; a point may have been scored meanwhile; the games last said:" \
+            "$(tail -1 "$WORK_DIR/host.out") / $(tail -1 "$WORK_DIR/join.out"))"
     done
-    fail "$2 held in the $1 game did not move the $3 player on both screens alone, in 3 tries"
+    fail "$2 held in the $1 game did not move the $3 player on both screens alone, in 5 tries"
 }
 
 for name in host join; do
@@ -162,6 +167,18 @@ check_key_moves join Left right -1
 check_key_moves join Right right 1
 check_key_moves host d left 1
 check_key_moves host Left left -1
+
+kill -STOP "${pid_of[host]}"
+sleep 2
+kill -CONT "${pid_of[host]}"
+wait_for_line join '^partner gone$'
+wait_for_line host '^coming back to room '"$code"'$'
+wait_for_line host '^playing the left side$' 2
+wait_for_line join '^partner back$'
+echo "ok: the host, stopped for 2 s, was taken for gone and came back to its side by itself"
+# The computer played the side meanwhile: the key runs it away from the wall it is nearer.
+read_columns
+if (( column[host:left] < 256 )); then check_key_moves host d left 1; else check_key_moves host a left -1; fi
 
 hold join Escape 0.15
 wait_exit join

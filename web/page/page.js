@@ -318,7 +318,10 @@ const joinCode = document.getElementById('join-code');
 
 let socket = null;
 let socketOpened = false;
+let onlineServer = '';   // the match server's host and port
+let everOpened = false;  // a socket of this match has opened
 let unreachable = '';    // the server no socket could open to, for the end's sentence
+let linkWanted = false;  // the match asked for a new socket, opened once in view
 let inMatch = false;     // the game on the court is an online match
 let onlineSide = '';    // 'left' or 'right' once a match plays: the page's own side
 let shownPhase = -1;
@@ -388,6 +391,10 @@ function startOnline(request, code = '') {
   releaseAll();
   setOnlineSide('');
   shownPhase = -1;
+  onlineServer = server;
+  everOpened = false;
+  unreachable = '';
+  linkWanted = false;
   inMatch = true;
   playing = true;
   gameOver.hidden = true;
@@ -403,12 +410,11 @@ function startOnline(request, code = '') {
 
 function openSocket(server) {
   socketOpened = false;
-  unreachable = '';
   try {
     socket = new WebSocket(`${location.protocol === 'https:' ? 'wss://' : 'ws://'}${server}/`);
   } catch (error) {
     socket = null;
-    unreachable = server;
+    if (!everOpened) unreachable = server;
     withText('no server', (why) => Module._volley_online_closed(why));
     return;
   }
@@ -417,6 +423,7 @@ function openSocket(server) {
   socket.addEventListener('open', () => {
     if (socket !== mine) return;
     socketOpened = true;
+    everOpened = true;
     Module._volley_online_opened();
   });
   socket.addEventListener('message', (event) => {
@@ -426,11 +433,12 @@ function openSocket(server) {
     Module.HEAPU8.set(bytes, pointer);
     Module._volley_online_received(pointer, bytes.length);
     Module._free(pointer);
+    followLink();
   });
   socket.addEventListener('close', (event) => {
     if (socket !== mine) return;
     socket = null;
-    if (!socketOpened) unreachable = server;
+    if (!everOpened) unreachable = server;
     const why = socketOpened ? `the server closed it${event.reason ? `: ${event.reason}` : ''}` : 'no server';
     withText(why, (text) => Module._volley_online_closed(text));
   });
@@ -447,6 +455,20 @@ function sendOutgoing() {
     }
   }
   if (Module._volley_online_closing()) closeSocket();
+  followLink();
+}
+
+// The match's way back to its room: the old socket let go, a new one opened
+// once the page is in view.
+function followLink() {
+  if (Module._volley_online_reconnect()) {
+    closeSocket();
+    linkWanted = true;
+  }
+  if (linkWanted && !document.hidden) {
+    linkWanted = false;
+    openSocket(onlineServer);
+  }
 }
 
 function closeSocket() {
@@ -507,31 +529,21 @@ document.getElementById('copy-link').addEventListener('click', () => {
 });
 
 // A hidden tab runs no ticks; back in view, play goes on where it was. In an
-// online match the partner plays on: the server hears nothing from this page,
+// online match the partner plays on: the server hears nothing from this page
 // and after a second hands its side to the computer and closes the socket.
-// Back in view, the page joins the room again and takes its side back from
-// the server's state of the match, at the partner's tick, rather than playing
-// the missed ticks.
-let roomLeftHidden = '';  // the room of the match this page was hidden from
-
+// The match then asks for a new link to take its side back (the way back of
+// any side taken for gone), which the page opens once back in view: the
+// server gives the side back at the partner's tick, with its state of the
+// match, rather than the page playing the missed ticks.
 document.addEventListener('visibilitychange', () => {
   if (!playing) return;
   if (document.hidden) {
     stopFrames();
     Module._volley_pause();
     releaseAll();
-    const status = inMatch ? matchStatus() : null;
-    roomLeftHidden = status && status.phase === PHASE_PLAYING ? status.code : '';
   } else {
-    const status = inMatch ? matchStatus() : null;
-    const rejoin = roomLeftHidden !== '' && status && status.phase === PHASE_ENDED;
-    const code = roomLeftHidden;
-    roomLeftHidden = '';
-    if (rejoin) {
-      startOnline(JOIN, code);
-      return;
-    }
     Module._volley_resume();
+    followLink();
     requestFrame();
   }
 });
