@@ -109,6 +109,9 @@ async function checkKeyMovesBoth(pages, row) {
     const score = await scoreOf(pages[0].page);
     const before = await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
     const otherBefore = await Promise.all(pages.map(({ page }) => playerX(page, 1 - sideIndex)));
+    // The keys go to the page in front, as a person's would.
+    await holder.page.bringToFront();
+    await holder.page.focus('#game');
     await holder.page.keyboard.down(row.key);
     await sleep(400);
     await holder.page.keyboard.up(row.key);
