@@ -2,6 +2,7 @@
 // relayed with acknowledgements, and the page's files, on one port.
 //   volley-server [--listen ADDRESS] [--port N] [--page DIR] [--record DIR]
 //                 [--stats-every SECONDS] [--max-rooms N] [--max-per-address N] [--speed K]
+//                 [--gone-after SECONDS]
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -18,7 +19,7 @@ namespace {
 const char* const kProgram = "volley-server";
 const char* const kUsage =
     "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
-    "       [--max-rooms N] [--max-per-address N] [--speed K]";
+    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]";
 
 struct Options {
     ServerOptions server;
@@ -42,6 +43,8 @@ void printHelp() {
         "  --speed K              for players whose clocks run K times faster than real\n"
         "                         time (tests): K times the messages a second (1 to\n"
         "                         100; 1 unless told)\n"
+        "  --gone-after SECONDS   a player silent this long in a match is gone: the\n"
+        "                         computer takes its side (1 unless told; 1 to 60)\n"
         "  --help                 print this and exit\n"
         "The counters are printed again when the server stops (SIGINT or SIGTERM).\n",
         kProgram, kUsage);
@@ -92,6 +95,9 @@ Request parseOptions(int argc, char** argv, Options& options) {
         } else if (std::strcmp(option, "--speed") == 0) {
             if (!parseWholeNumber(value, 1, 100, number)) return refuse(option, value, "takes a whole number from 1 to 100");
             options.server.limits.runFaster(static_cast<double>(number));
+        } else if (std::strcmp(option, "--gone-after") == 0) {
+            if (!parseWholeNumber(value, 1, 60, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 60");
+            options.server.limits.silentInMatch = static_cast<double>(number);
         } else {
             return usageError("unknown option", shownValue(option).c_str());
         }

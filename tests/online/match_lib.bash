@@ -30,9 +30,11 @@ wait_for_line() {
 # start_server SECONDS [SPEED]: volley-server on a free port, recording into
 # $work/records, for players whose clocks run SPEED times faster than real
 # time (1 unless told), stopped after SECONDS at most; sets server_pid,
-# server_port.
+# server_port. A player is gone after 5 s of silence, not 1 s: on a busy
+# machine a player's process may stall for a second (a dropped connection,
+# as in gone_and_back.sh, is gone at once either way).
 start_server() {
-    timeout "$1" "$server" --port 0 --record "$work/records" --speed "${2:-1}" \
+    timeout "$1" "$server" --port 0 --record "$work/records" --speed "${2:-1}" --gone-after 5 \
         > "$work/server.out" 2> "$work/server.err" &
     server_pid=$!
     started+=("$server_pid")

@@ -107,6 +107,7 @@ volley-server|--max-per-address 1000001|--max-per-address 1000001: takes a whole
 volley-server|--record WORK/missing|--record WORK/missing: No such file or directory
 volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
 volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
+volley-server|--gone-after 61|--gone-after 61: takes a whole number of seconds from 1 to 60
 volley-player|--open|no server given: HOST:PORT
 volley-player|127.0.0.1:80|no request given
 volley-player|127.0.0.1:0 --open|HOST:PORT 127.0.0.1:0: an IP address, a colon and a port

@@ -120,7 +120,7 @@ long residentKilobytes(std::uint64_t pid) {
     return 0;
 }
 
-struct Player {
+struct LoadPlayer {
     std::unique_ptr<ScriptedPlayer> script;
     std::vector<double> playedAt = std::vector<double>(kPlayedKept, 0.0);
     std::uint32_t partnerSeen = 0;
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     const long memoryBefore = residentKilobytes(options.pid);
     LinkLoop loop;
     const auto port = static_cast<std::uint16_t>(options.port);
-    std::vector<Player> players(2 * options.rooms);
+    std::vector<LoadPlayer> players(2 * options.rooms);
     for (std::size_t i = 0; i < players.size(); ++i) {
         players[i].script = std::make_unique<ScriptedPlayer>(loop, port, static_cast<std::uint32_t>(i + 1));
     }
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         // server takes a second's silence for a player gone.
         if (seconds(setUp) > lastKeepAlive + 0.2) {
             lastKeepAlive = seconds(setUp);
-            for (Player& player : players) {
+            for (LoadPlayer& player : players) {
                 if (player.script->started) player.script->sendInputs();
             }
         }
@@ -195,13 +195,13 @@ int main(int argc, char** argv) {
             measuring = true;
             cpuStart = processorTime(options.pid);
             measureStart = now;
-            for (const Player& player : players) ticksAtStart += player.script->ownTick();
+            for (const LoadPlayer& player : players) ticksAtStart += player.script->ownTick();
         }
         if (now >= settle + options.seconds) break;
         const auto due = static_cast<std::uint32_t>(now * 120);
         for (std::size_t i = 0; i < players.size(); ++i) {
-            Player& player = players[i];
-            const Player& partner = players[i ^ 1];
+            LoadPlayer& player = players[i];
+            const LoadPlayer& partner = players[i ^ 1];
             ScriptedPlayer& script = *player.script;
             while (script.step(due)) player.playedAt[script.ownTick() % kPlayedKept] = now;
             if (script.refused) {
@@ -220,7 +220,7 @@ int main(int argc, char** argv) {
     const double userCpu = cpuEnd.user - cpuStart.user;
     const double wall = seconds(clock) - measureStart;
     std::uint64_t ticks = 0;
-    for (const Player& player : players) ticks += player.script->ownTick();
+    for (const LoadPlayer& player : players) ticks += player.script->ownTick();
     ticks -= ticksAtStart;
 
     std::uint64_t count = 0;
