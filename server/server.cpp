@@ -35,6 +35,8 @@ using HttpStream = beast::basic_stream<tcp, Executor>;
 constexpr std::uint32_t kLongestRequestHeader = 8192;
 constexpr auto kHttpQuiet = std::chrono::seconds(30);
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+// Seconds behind its time after which a sweep is let go (sweepLater).
+constexpr double kLateSweep = 0.5;
 constexpr auto kHandshakeTime = std::chrono::seconds(5);
 // A stopping server lets its last writes and closes go on for this long.
 constexpr auto kLastWrites = std::chrono::seconds(1);
@@ -132,11 +134,16 @@ struct Server::Impl : Outbox {
         });
     }
 
+    // A sweep that comes far behind its time means the server itself did not
+    // run (a game hosting it stalled): the players' messages of that while
+    // still wait to be read, and their silence was the server's own. That
+    // sweep is let go; the next one, once they are read, judges.
     void sweepLater() {
         sweeper.expires_after(kSweepEvery);
-        sweeper.async_wait([this](beast::error_code error) {
+        const double due = now() + std::chrono::duration<double>(kSweepEvery).count();
+        sweeper.async_wait([this, due](beast::error_code error) {
             if (error || stopped) return;
-            hall.sweep(now());
+            if (now() - due <= kLateSweep) hall.sweep(now());
             sweepLater();
         });
     }

@@ -3,8 +3,8 @@
 # match server inside it, on a free port of 127.0.0.1) and shows its room's
 # code while it waits; the other joins that room on 127.0.0.1. A key held in
 # either game moves that game's side on both screens, and that side alone.
-# A host stopped for two seconds is taken for gone by its own server, and once
-# continued takes its side back by itself. Escape in the joiner leaves the match (the host then says its partner is
+# A joiner stopped for two seconds is taken for gone, and once continued takes
+# its side back by itself. Escape in the joiner leaves the match (the host then says its partner is
 # gone) and ends it with status 0; Escape ends the host too.
 set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
@@ -168,22 +168,25 @@ check_key_moves join Right right 1
 check_key_moves host d left 1
 check_key_moves host Left left -1
 
-kill -STOP "${pid_of[host]}"
+# The joiner stopped for two seconds: the server (in the host, running all
+# along) takes it for gone and the computer plays its side; continued, it
+# reads its refusal and comes back to its side by itself.
+kill -STOP "${pid_of[join]}"
 sleep 2
-kill -CONT "${pid_of[host]}"
-wait_for_line join '^partner gone$'
-wait_for_line host '^coming back to room '"$code"'$'
-wait_for_line host '^playing the left side$' 2
-wait_for_line join '^partner back$'
-echo "ok: the host, stopped for 2 s, was taken for gone and came back to its side by itself"
+kill -CONT "${pid_of[join]}"
+wait_for_line host '^partner gone$'
+wait_for_line join '^coming back to room '"$code"'$'
+wait_for_line join '^playing the right side$' 2
+wait_for_line host '^partner back$'
+echo "ok: the joiner, stopped for 2 s, was taken for gone and came back to its side by itself"
 # The computer played the side meanwhile: the key runs it away from the wall it is nearer.
 read_columns
-if (( column[host:left] < 256 )); then check_key_moves host d left 1; else check_key_moves host a left -1; fi
+if (( column[join:right] < 768 )); then check_key_moves join Right right 1; else check_key_moves join Left right -1; fi
 
 hold join Escape 0.15
 wait_exit join
 echo "ok: Escape ended the joiner with status 0"
-wait_for_line host '^partner gone$'
+wait_for_line host '^partner gone$' 2
 sleep 1
 shot host "$WORK_DIR/gone.png"
 gone_text=$(text_pixels "$WORK_DIR/gone.png" "$NOTICE_AREA")
