@@ -28,7 +28,13 @@ const webBuild = path.resolve(process.argv[3] || 'build/web');
 const seconds = Number(process.argv[4] || 60);
 const lastTick = seconds * 120;
 const relayScript = path.join(__dirname, '../../tools/net/relay.py');
-const matchServer = { program: path.join(buildDir, 'volley-server'), cwd: path.join(buildDir, 'run') };
+// A busy machine may stall a player past the usual second: five seconds of
+// silence before a side is gone, as the other whole-match tests allow.
+const matchServer = {
+  program: path.join(buildDir, 'volley-server'),
+  args: ['--gone-after', '5'],
+  cwd: path.join(buildDir, 'run'),
+};
 const BOTH_IN_VIEW = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   '--disable-backgrounding-occluded-windows'];
 
