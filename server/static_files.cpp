@@ -21,6 +21,7 @@ constexpr FileType kTypes[] = {
     {".wasm", "application/wasm"},
     {".data", "application/octet-stream"},
     {".png", "image/png"},
+    {".webmanifest", "application/manifest+json"},
     {".txt", "text/plain; charset=utf-8"},
 };
 

@@ -17,16 +17,35 @@ const CHROMIUM_FLAGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Serves pageDir on a free port; resolves to { url, stop }.
-function startServer(pageDir) {
+// Serves pageDir on a free port, with web/serve.js or, when given, the match
+// server ({ program, args, cwd }: volley-server, which serves the page too);
+// resolves to { url, stop, output() } (what the server printed after its
+// address).
+function startServer(pageDir, matchServer) {
   // The server ends with this process, even one killed by a test's timeout.
-  const server = spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir, '0', '--while-stdin'],
-    { stdio: ['pipe', 'pipe', 'inherit'] });
+  const server = matchServer
+    ? spawn(matchServer.program, ['--port', '0', '--page', pageDir, ...(matchServer.args || [])],
+      { stdio: ['ignore', 'pipe', 'inherit'], cwd: matchServer.cwd })
+    : spawn(process.execPath, [path.join(__dirname, 'serve.js'), pageDir, '0', '--while-stdin'],
+      { stdio: ['pipe', 'pipe', 'inherit'] });
+  const ended = new Promise((resolve) => server.once('exit', resolve));
+  if (matchServer) process.once('exit', () => server.kill('SIGKILL'));
+  let output = '';
   return new Promise((resolve, reject) => {
     const timer = setTimeout(() => reject(new Error('the server gave no address in 10 s')), 10000);
-    readline.createInterface({ input: server.stdout }).once('line', (url) => {
+    const lines = readline.createInterface({ input: server.stdout });
+    lines.once('line', (url) => {
       clearTimeout(timer);
-      resolve({ url, stop: () => server.kill('SIGTERM') });
+      lines.on('line', (line) => { output += `${line}\n`; });
+      resolve({
+        url,
+        output: () => output,
+        // Resolves once the server has ended (and printed its last words).
+        stop: () => {
+          server.kill('SIGTERM');
+          return ended;
+        },
+      });
     });
     server.once('exit', (code) => reject(new Error(`the server exited with status ${code}`)));
   });
@@ -34,17 +53,19 @@ function startServer(pageDir) {
 
 // Runs body(session) with the page's server and Chromium started, then stops
 // both whatever happens. session: { url, browser, problems, watch(page),
-// stopServer() } (stopServer: the network gone, for the offline tests).
-async function withBrowser(pageDir, body) {
+// stopServer(), serverOutput() } (stopServer: the network gone, for the
+// offline tests). matchServer: as for startServer; chromiumFlags: added to
+// Chromium's.
+async function withBrowser(pageDir, body, { matchServer, chromiumFlags = [] } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-chromium-'));
   let server;
   let browser;
   try {
-    server = await startServer(pageDir);
+    server = await startServer(pageDir, matchServer);
     browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,
-      args: [...CHROMIUM_FLAGS, `--user-data-dir=${profile}`],
+      args: [...CHROMIUM_FLAGS, ...chromiumFlags, `--user-data-dir=${profile}`],
       protocolTimeout: 120000,
       pipe: true,  // talked to through a pipe, Chromium ends with this process
     });
@@ -61,7 +82,8 @@ async function withBrowser(pageDir, body) {
       });
       return page;
     };
-    return await body({ url: server.url, browser, problems, watch, stopServer: () => server.stop() });
+    return await body({ url: server.url, browser, problems, watch, stopServer: () => server.stop(),
+      serverOutput: () => server.output() });
   } finally {
     if (browser) await browser.close().catch(() => {});
     if (server) server.stop();

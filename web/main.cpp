@@ -3,19 +3,26 @@
 // since the last call, as the desktop game's loop does, and the frame is shown
 // once per call. Escape ends the game as on the desktop; the page may then
 // start a fresh one. Gamepads play as on the desktop, through the browser's.
+// An online match is the desktop's MatchPlay on the same shell, its messages
+// carried by page.js's WebSocket through the volley_online_* functions.
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 #include <emscripten.h>
 
 #include "app/joysticks.h"
+#include "app/match_play.h"
 #include "app/shell.h"
 #include "app/startup.h"
 #include "app/window.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
+#include "browser_network.h"
+#include "match_status.h"
 
 namespace {
 
@@ -41,6 +48,12 @@ struct Page {
     ALLEGRO_EVENT_QUEUE* ticks = nullptr;      // the timer's events
     ALLEGRO_EVENT_QUEUE* padEvents = nullptr;  // pads plugged in or unplugged
     PaintTimes paintTimes;
+    // The online match, when one is played or was the last game; the local
+    // game otherwise.
+    std::unique_ptr<BrowserNetwork> network;
+    std::unique_ptr<MatchPlay> match;
+    std::vector<std::uint8_t> message;  // the message page.js takes next
+    std::string status;
 };
 
 // The page calls in between frames, so no loop of ours can hold this on its
@@ -80,6 +93,9 @@ void startTicks() {
 // A game before it replaces the canvas it was painted on, and a fresh black
 // canvas for the next.
 bool clearStage(Stage& stage) {
+    page->shell.playLocally();
+    page->match.reset();
+    page->network.reset();
     if (!stage.game) return true;
     stage.game.reset();
     stage.scenery.reset();
@@ -89,6 +105,22 @@ bool clearStage(Stage& stage) {
     return false;
 }
 
+// A fresh court for a game, local or online; false when it cannot be built.
+bool freshGame() {
+    if (!page && !openPage()) return false;
+    if (!clearStage(page->stage) || !buildWorld(kProgram, page->stage)) return false;
+    drawing::setOpaqueWhite();
+    startTicks();
+    presentFrame(page->stage.display);
+    return true;
+}
+
+// The world on the court: the match's while one plays.
+const Game* shownWorld() {
+    if (!page || !page->stage.game) return nullptr;
+    return page->match ? &page->match->world() : &*page->stage.game;
+}
+
 }  // namespace
 
 extern "C" {
@@ -96,14 +128,7 @@ extern "C" {
 // Starts a fresh game; the first call opens the display and the timer. Returns
 // 0 when the game cannot start: the reason is on standard error, which the
 // page shows in its console.
-EMSCRIPTEN_KEEPALIVE int volley_new_game() {
-    if (!page && !openPage()) return 0;
-    if (!clearStage(page->stage) || !buildWorld(kProgram, page->stage)) return 0;
-    drawing::setOpaqueWhite();
-    startTicks();
-    presentFrame(page->stage.display);
-    return 1;
-}
+EMSCRIPTEN_KEEPALIVE int volley_new_game() { return freshGame() ? 1 : 0; }
 
 // A hidden page runs no ticks: the timer stops, and starts afresh when the
 // page shows again, so play goes on where it was.
@@ -121,7 +146,9 @@ EMSCRIPTEN_KEEPALIVE void volley_resume() {
 EMSCRIPTEN_KEEPALIVE int volley_frame() {
     if (!page || !page->stage.game) return 0;
     page->shell.takeInPads(page->padEvents);
+    if (page->match) page->match->poll(al_get_time());
     if (page->shell.pump(page->ticks, al_get_time()) == Shell::Next::Quit) {
+        if (page->match) page->match->finish();  // the goodbye waits for page.js
         al_stop_timer(page->timer);
         page->stage.game.reset();
         return 0;
@@ -133,18 +160,98 @@ EMSCRIPTEN_KEEPALIVE int volley_frame() {
 // right: the side's score, and 1 while the computer plays it. Both give -1
 // when no game plays or there is no such side.
 EMSCRIPTEN_KEEPALIVE int volley_score(int side) {
-    if (!page || !page->stage.game || side < 0 || side > 1) return -1;
-    return page->stage.game->players[static_cast<size_t>(side)].score;
+    const Game* game = shownWorld();
+    if (!game || side < 0 || side > 1) return -1;
+    return game->players[static_cast<size_t>(side)].score;
 }
 
 EMSCRIPTEN_KEEPALIVE int volley_computer_plays(int side) {
-    if (!page || !page->stage.game || side < 0 || side > 1) return -1;
-    const Game& game = *page->stage.game;
-    return (side == 0 ? game.leftComputer : game.rightComputer) ? 1 : 0;
+    const Game* game = shownWorld();
+    if (!game || side < 0 || side > 1) return -1;
+    return (side == 0 ? game->computerPlaysLeft() : game->computerPlaysRight()) ? 1 : 0;
 }
 
 // The paint times kept (PaintTimes), for the benchmark; null before the page
 // opened.
 EMSCRIPTEN_KEEPALIVE const PaintTimes* volley_paint_times() { return page ? &page->paintTimes : nullptr; }
+
+// Where a side's player stands on the court shown, for the tests; -1 with no
+// game or no such side.
+EMSCRIPTEN_KEEPALIVE double volley_player_x(int side) {
+    const Game* game = shownWorld();
+    if (!game || side < 0 || side > 1) return -1.0;
+    return game->players[static_cast<size_t>(side)].x;
+}
+
+// An online match on a fresh court: request 0 opens a room, 1 joins the room
+// `code`, 2 asks for a quick match, on the server `address` (as shown to the
+// player). Returns 0 when the code is not one or the court cannot be built.
+// page.js opens the WebSocket and reports on it below.
+EMSCRIPTEN_KEEPALIVE int volley_online_start(int request, const char* code, const char* address) {
+    online::RoomCode room{};
+    if (request == 1 && !online::readRoomCode(code ? code : "", room)) return 0;
+    if (!freshGame()) return 0;
+    page->network = std::make_unique<BrowserNetwork>();
+    const std::string where = address ? address : "";
+    BrowserNetwork& network = *page->network;
+    if (request == 0) {
+        page->match = std::make_unique<MatchPlay>(network, MatchPlay::Opening{where}, page->stage);
+    } else if (request == 1) {
+        page->match = std::make_unique<MatchPlay>(network, MatchPlay::Joining{where, room}, page->stage);
+    } else {
+        page->match = std::make_unique<MatchPlay>(network, MatchPlay::QuickMatch{where}, page->stage);
+    }
+    page->match->sayEscape("Escape leaves the match");
+    page->shell.play(*page->match);
+    return 1;
+}
+
+// The WebSocket opened, brought a binary message, or closed (why, in words).
+EMSCRIPTEN_KEEPALIVE void volley_online_opened() {
+    if (page && page->network) page->network->opened();
+}
+
+// A message is taken in as it arrives, stamped with its own time (the round
+// trip is measured by it), whether or not a frame comes soon.
+EMSCRIPTEN_KEEPALIVE void volley_online_received(const std::uint8_t* bytes, int size) {
+    if (!page || !page->network || !page->match || size < 0) return;
+    page->network->arrived(bytes, static_cast<std::size_t>(size));
+    page->match->poll(al_get_time());
+}
+
+EMSCRIPTEN_KEEPALIVE void volley_online_closed(const char* why) {
+    if (page && page->network) page->network->closed(why ? why : "");
+}
+
+// The next message to send: its length (its bytes at volley_online_message()),
+// or -1 when none waits.
+EMSCRIPTEN_KEEPALIVE int volley_online_take() {
+    if (!page || !page->network || !page->network->takeToSend(page->message)) return -1;
+    return static_cast<int>(page->message.size());
+}
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* volley_online_message() { return page ? page->message.data() : nullptr; }
+
+// 1 once the match has said goodbye: the socket closes after what waits.
+EMSCRIPTEN_KEEPALIVE int volley_online_closing() { return page && page->network && page->network->closing(); }
+
+// 1, once, when the match comes back to its room on a new link (its side was
+// taken for gone): page.js lets the old socket go and opens a new one.
+EMSCRIPTEN_KEEPALIVE int volley_online_reconnect() { return page && page->network && page->network->takeReconnect(); }
+
+// The match as JSON (match_status.h); "" when no match was started.
+EMSCRIPTEN_KEEPALIVE const char* volley_online_status() {
+    if (!page || !page->match) return "";
+    page->status = matchStatusJson(page->match->client(), &page->match->endWords());
+    return page->status.c_str();
+}
+
+// For the tests: the match plays no tick past `lastTick`, and says when its
+// final state is settled (both sides' inputs played that far).
+EMSCRIPTEN_KEEPALIVE void volley_online_stop_at(std::uint32_t lastTick) {
+    if (page && page->match) page->match->stopAt(lastTick);
+}
+
+EMSCRIPTEN_KEEPALIVE int volley_online_settled() { return page && page->match && page->match->client().settled(); }
 
 }  // extern "C"

@@ -12,40 +12,22 @@
 //   onlineStatus()                   the match as JSON text
 // with onlineInputFromCodes, onlineStopAt, onlineSettled and onlineLeave
 // beside them. Times are seconds of the caller's clock.
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <emscripten.h>
 
+#include "match_status.h"
 #include "online/match_client.h"
 #include "online/side_keys.h"
-#include "world/snapshot.h"
 
 namespace {
 
 std::unique_ptr<online::MatchClient> client;
 std::vector<std::uint8_t> outgoing;  // the message last taken
 std::string status;
-
-// Text as a JSON string's contents: quotes, backslashes and control bytes escaped.
-void appendJsonText(std::string& out, const std::string& text) {
-    for (char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-}
 
 }  // namespace
 
@@ -95,31 +77,9 @@ EMSCRIPTEN_KEEPALIVE void onlineStopAt(std::uint32_t lastTick) { client->stopAt(
 EMSCRIPTEN_KEEPALIVE int onlineSettled() { return client->settled(); }
 EMSCRIPTEN_KEEPALIVE void onlineLeave() { client->leave(); }
 
-// {"phase": 0 connecting .. 4 ended, "code", "side", "tick", "partnerAway",
-//  "roundTripMs", "checksum" (of the world shown, 16 hex digits), "rollbacks",
-//  "deepest", "resyncs", "holds", "skipped", "bytesOut", "bytesIn", "switchOn"
-//  (our side's computer switch), "ended" (why the match ended)}
+// The match as JSON (match_status.h).
 EMSCRIPTEN_KEEPALIVE const char* onlineStatus() {
-    const online::RollbackSession& session = client->session();
-    const auto& counts = session.counts();
-    const Game& game = session.game();
-    const bool switchOn = session.side() == online::Side::Left ? game.leftComputer : game.rightComputer;
-    char numbers[512];
-    std::snprintf(numbers, sizeof numbers,
-                  "{\"phase\":%d,\"side\":\"%s\",\"tick\":%" PRIu32 ",\"partnerAway\":%s,\"roundTripMs\":%.1f,"
-                  "\"checksum\":\"%016" PRIx64 "\",\"rollbacks\":%" PRIu64 ",\"deepest\":%" PRIu32
-                  ",\"resyncs\":%" PRIu64 ",\"holds\":%" PRIu64 ",\"skipped\":%" PRIu64 ",\"bytesOut\":%" PRIu64
-                  ",\"bytesIn\":%" PRIu64 ",\"switchOn\":%s,\"code\":\"",
-                  static_cast<int>(client->phase()), session.side() == online::Side::Left ? "left" : "right",
-                  session.tick(), client->partnerAway() ? "true" : "false", client->roundTrip() * 1000.0,
-                  snapshotChecksum(session.game()), counts.rollbacks, counts.deepestRollback, counts.resyncs,
-                  counts.holds, client->timeSync().skipped(), client->traffic().bytesOut, client->traffic().bytesIn,
-                  switchOn ? "true" : "false");
-    status = numbers;
-    if (client->hasCode()) status += online::roomCodeText(client->code());
-    status += "\",\"ended\":\"";
-    appendJsonText(status, client->endSentence());
-    status += "\"}";
+    status = matchStatusJson(*client);
     return status.c_str();
 }
 

@@ -61,25 +61,41 @@ void drawNotice(const ALLEGRO_FONT* font, const FrameFit& court, const std::vect
 
 }  // namespace
 
-MatchPlay::MatchPlay(MatchNetwork& network, MatchClient::Request request, const online::RoomCode& code,
+MatchClient::Request MatchPlay::requestOf(Way way) {
+    switch (way) {
+        case Way::Joining:
+            return MatchClient::Request::JoinRoom;
+        case Way::QuickMatch:
+            return MatchClient::Request::QuickMatch;
+        default:
+            return MatchClient::Request::OpenRoom;
+    }
+}
+
+MatchPlay::MatchPlay(MatchNetwork& network, Way way, const online::RoomCode& code, std::string address,
                      const Stage& stage)
     : network(network),
-      match(std::in_place, request, code),
+      match(std::in_place, requestOf(way), code),
       waitingWorld(*stage.game),
-      hosting(request == MatchClient::Request::OpenRoom),
+      way(way),
+      address(std::move(address)),
       // The game's own lettering, smaller: a missing font was reported with the scenery's.
       cornerFont(drawing::loadFont(kFontFile, kCornerFontSize)),
       noticeFont(drawing::loadFont(kFontFile, kNoticeFontSize)) {}
 
 MatchPlay::MatchPlay(MatchNetwork& network, const Hosting& hosting, const Stage& stage)
-    : MatchPlay(network, MatchClient::Request::OpenRoom, {}, stage) {
+    : MatchPlay(network, Way::Hosting, {}, "", stage) {
     hostPort = hosting.port;
 }
 
 MatchPlay::MatchPlay(MatchNetwork& network, const Joining& joining, const Stage& stage)
-    : MatchPlay(network, MatchClient::Request::JoinRoom, joining.code, stage) {
-    joinAddress = joining.address;
-}
+    : MatchPlay(network, Way::Joining, joining.code, joining.address, stage) {}
+
+MatchPlay::MatchPlay(MatchNetwork& network, const Opening& opening, const Stage& stage)
+    : MatchPlay(network, Way::Opening, {}, opening.address, stage) {}
+
+MatchPlay::MatchPlay(MatchNetwork& network, const QuickMatch& quick, const Stage& stage)
+    : MatchPlay(network, Way::QuickMatch, {}, quick.address, stage) {}
 
 void MatchPlay::poll(double now) {
     network.poll();
@@ -109,6 +125,7 @@ void MatchPlay::comeBack() {
     firstEnd = match->endSentence();
     const online::RoomCode code = match->code();
     match.emplace(MatchClient::Request::JoinRoom, code);
+    match->stopAt(stopTick);
     network.reconnect();
     ++comebacks;
     saidConnected = saidClosed = false;
@@ -137,10 +154,12 @@ void MatchPlay::sendWaiting() {
 void MatchPlay::followMatch() {
     if (!toldCode && match->hasCode()) {
         const std::string code = online::roomCodeText(match->code());
-        if (hosting) {
+        if (way == Way::Hosting) {
             std::printf("hosting on port %u, room code %s\n", static_cast<unsigned>(hostPort), code.c_str());
+        } else if (way == Way::Joining) {
+            std::printf("joining room %s at %s\n", code.c_str(), address.c_str());
         } else {
-            std::printf("joining room %s at %s\n", code.c_str(), joinAddress.c_str());
+            std::printf("room %s at %s\n", code.c_str(), address.c_str());
         }
         toldCode = true;
     }
@@ -178,15 +197,21 @@ const Game& MatchPlay::world() const {
 
 std::string MatchPlay::waitingWords() const {
     const std::string code = online::roomCodeText(match->code());
-    switch (match->phase()) {
-        case MatchClient::Phase::Connecting:
-        case MatchClient::Phase::Asking:
-            return hosting ? "Opening a room..." : "Joining room " + code + " at " + joinAddress + "...";
-        default:
+    const bool asking =
+        match->phase() == MatchClient::Phase::Connecting || match->phase() == MatchClient::Phase::Asking;
+    switch (way) {
+        case Way::Hosting:
+            return asking ? "Opening a room..."
+                          : "Room code " + code + ", port " + std::to_string(hostPort) + ": waiting for a partner";
+        case Way::Joining:
+            return asking ? "Joining room " + code + " at " + address + "..."
+                          : "Room " + code + ": waiting for the match to start";
+        case Way::Opening:
+            return asking ? "Opening a room at " + address + "..." : "Room code " + code + ": waiting for a partner";
+        case Way::QuickMatch:
             break;
     }
-    return hosting ? "Room code " + code + ", port " + std::to_string(hostPort) + ": waiting for a partner"
-                   : "Room " + code + ": waiting for the match to start";
+    return asking ? "Looking for a partner at " + address + "..." : "Waiting for a partner";
 }
 
 void MatchPlay::drawOver(const FrameFit& court) {
@@ -199,7 +224,7 @@ void MatchPlay::drawOver(const FrameFit& court) {
         case MatchClient::Phase::Playing:
             break;
         case MatchClient::Phase::Ended:
-            drawNotice(noticeFont.get(), court, {endWords(), "Escape ends the game"});
+            drawNotice(noticeFont.get(), court, {endWords(), escapeWords});
             return;
     }
     if (cornerFont && match->roundTrip() > 0.0) {

@@ -14,11 +14,12 @@
 // become this side's input (either set of movement keys, or a pad; 9 or 0
 // its own computer switch), the match client runs the tick at exactly
 // kTickSeconds, and the world shown is the client's. Keys 1 to 4 change this
-// screen alone; Escape leaves the match and ends the program. The words of
-// the match (the room code, the round trip, the partner gone or back, the
-// end) are drawn over the presented frame. A side taken for gone (its game
-// stalled a second, its connection broke) comes back by itself: the room's
-// code is joined again on a new link, as a player coming back would.
+// screen alone; Escape leaves the match (the desktop then ends, the page
+// offers another). The words of the match (the room code, the round trip, the
+// partner gone or back, the end) are drawn over the presented frame. A side
+// taken for gone (its game stalled a second, its connection broke) comes back
+// by itself: the room's code is joined again on a new link, as a player
+// coming back would.
 class MatchPlay : public Play {
 public:
     // Hosting: the room is opened on the server inside the game at `port`.
@@ -30,9 +31,19 @@ public:
         std::string address;
         online::RoomCode code;
     };
+    // Opening a room on the server at `address`, for a partner to join.
+    struct Opening {
+        std::string address;
+    };
+    // Paired with the first player waiting at `address`.
+    struct QuickMatch {
+        std::string address;
+    };
 
     MatchPlay(MatchNetwork& network, const Hosting& hosting, const Stage& stage);
     MatchPlay(MatchNetwork& network, const Joining& joining, const Stage& stage);
+    MatchPlay(MatchNetwork& network, const Opening& opening, const Stage& stage);
+    MatchPlay(MatchNetwork& network, const QuickMatch& quick, const Stage& stage);
 
     // Once per turn of the game's loop: the network moves, the server's news
     // goes to the match client and its messages out. Never waits.
@@ -47,23 +58,36 @@ public:
     void drawOver(const FrameFit& court) override;
 
     const online::MatchClient& client() const { return *match; }
+    // Why the match ended, as the screen says it: after a way back that
+    // failed, why the match first ended.
+    const std::string& endWords() const;
+    // Plays no tick past this one: a match of a set length, for the tests.
+    void stopAt(std::uint32_t lastTick) {
+        stopTick = lastTick;
+        match->stopAt(lastTick);
+    }
+    // What the end's notice says Escape does (the desktop: ends the game).
+    void sayEscape(std::string words) { escapeWords = std::move(words); }
 
 private:
-    MatchPlay(MatchNetwork& network, online::MatchClient::Request request, const online::RoomCode& code,
+    enum class Way { Hosting, Joining, Opening, QuickMatch };
+    static online::MatchClient::Request requestOf(Way way);
+
+    MatchPlay(MatchNetwork& network, Way way, const online::RoomCode& code, std::string address,
               const Stage& stage);
     void sendWaiting();
     void followMatch();
     bool mayComeBack() const;
     void comeBack();
     std::string waitingWords() const;
-    const std::string& endWords() const;
 
     MatchNetwork& network;
     std::optional<online::MatchClient> match;  // made again for each way back
     const Game& waitingWorld;  // shown until the match starts: the local court at rest
-    bool hosting;
+    Way way;
     std::uint16_t hostPort = 0;
-    std::string joinAddress;
+    std::string address;  // the server's, as typed (none when hosting)
+    std::string escapeWords = "Escape ends the game";
     std::vector<std::uint8_t> message;
     bool saidConnected = false, saidClosed = false;
     // What standard output has been told, one line each, for scripts.
@@ -73,5 +97,6 @@ private:
     int comebacks = 0;
     std::string firstEnd;           // why the match ended before the way back
     std::optional<Game> lastWorld;  // shown while the side is taken back
+    std::uint32_t stopTick = UINT32_MAX;  // kept for the client of a way back
     drawing::FontPtr cornerFont, noticeFont;
 };

@@ -45,6 +45,8 @@ public:
     // From now on the ticks play `source` (which must outlive the shell's use
     // of it) instead of the local game.
     void play(Play& source) { playing = &source; }
+    // From now on the ticks play the local game again.
+    void playLocally() { playing = &localPlay; }
 
     // Seats the pads again when `padEvents` tells of a pad plugged in or out.
     // Reads the queue once, however many events wait or keep coming.

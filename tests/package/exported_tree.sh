@@ -71,9 +71,10 @@ for file in index.html page.js volley.js volley.wasm volley.data; do
 done
 
 # --- ./play --web there: the page built (already, by ./package) and served
+# by the match server, which it builds first (minutes on a busy machine)
 (cd "$work" && exec "$tree/play" --web 0 > "$work/play.out" 2> "$work/play.err") &
 server=$!
-for _ in $(seq 600); do
+for _ in $(seq 3000); do
     [ -s "$work/play.out" ] || ! kill -0 "$server" 2>/dev/null && break
     sleep 0.2
 done

@@ -1,7 +1,8 @@
 // The page's server as a careless or hostile client meets it: a table of
 // requests and the statuses they must get (names no file can have, escapes
 // out of the folder, links leading out of it, a pipe, a folder), the server
-// answering after each; 500 downloads of the court's data at once, with the
+// answering after each; the kind of each of the page's files, which browsers
+// hold it to (a manifest or a service worker of another kind is refused); 500 downloads of the court's data at once, with the
 // server's resident size before, at its peak, after and idle; and ports it
 // must refuse, in one line and with status 2.
 //   node server.js WEB_BUILD_DIR [SERVER_COMMAND...]
@@ -54,7 +55,7 @@ function makeFixture() {
   const top = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-serve-'));
   const folder = path.join(top, 'page');
   fs.mkdirSync(folder);
-  for (const file of ['index.html', 'page.js', 'volley.data', 'volley.wasm']) {
+  for (const file of ['index.html', 'page.js', 'volley.data', 'volley.wasm', ...Object.keys(KINDS)]) {
     fs.copyFileSync(path.join(webBuild, 'page', file), path.join(folder, file));
   }
   fs.writeFileSync(path.join(top, 'secret.txt'), SECRET);
@@ -155,6 +156,26 @@ const REQUESTS = [
   ['DELETE', '/index.html', [405]],
 ];
 
+// The kind each of the page's files must be served as.
+const KINDS = {
+  'page.css': /^text\/css\b/,
+  'volley.js': /^text\/javascript\b/,
+  'service-worker.js': /^text\/javascript\b/,
+  'volley.webmanifest': /^application\/manifest\+json\b/,
+  'volley-192.png': /^image\/png$/,
+  'volley-512.png': /^image\/png$/,
+  'LICENSE.txt': /^text\/plain\b/,
+};
+
+async function checkKinds(server) {
+  for (const [file, kind] of Object.entries(KINDS)) {
+    const answer = await request(server.url, 'GET', `/${file}`);
+    const type = answer.headers?.['content-type'];
+    check(`${file}: 200 as ${type}`, answer.status === 200 && kind.test(type || ''),
+      `status ${answer.status}, expected ${kind}`);
+  }
+}
+
 async function checkRequests(server, folder) {
   for (const [method, rawPath, statuses, bodyFile] of REQUESTS) {
     const what = `${method} ${rawPath}`;
@@ -247,6 +268,7 @@ async function main() {
     checkBadPorts(folder);
     server = await startServer(folder);
     await checkRequests(server, folder);
+    await checkKinds(server);
     await checkDownloadMemory(server, folder);
   } finally {
     if (server) await server.stop();

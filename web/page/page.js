@@ -29,7 +29,8 @@ const Module = {
   onRuntimeInitialized() {
     if (problemShown) return;
     statusLine.hidden = true;
-    if (newGame()) keepForOffline();
+    const linkedRoom = new URLSearchParams(location.search).get('room');
+    if (linkedRoom !== null ? startOnline(JOIN, linkedRoom) : newGame()) keepForOffline();
   },
   onAbort() {
     showProblem('The game stopped: the browser console tells why.');
@@ -122,7 +123,10 @@ function describeCourt() {
   shownScore = score;
   shownDescription = description;
   canvas.setAttribute('aria-label', `Volley court, ${description}`);
-  for (const side of SIDES) document.body.classList.toggle(`${side}-computer`, computers.includes(side));
+  for (const side of SIDES) {
+    const narrow = computers.includes(side) || (onlineSide !== '' && side !== onlineSide);
+    document.body.classList.toggle(`${side}-computer`, narrow);
+  }
   liftFingersFromHiddenButtons();
 }
 
@@ -133,10 +137,12 @@ function onAnimationFrame() {
   unseenPresses.clear();
   for (const code of lateReleases) Module._browser_set_key(code, 0);
   lateReleases.clear();
+  sendOutgoing();
   if (!stillPlaying) {
     endGame();
     return;
   }
+  followMatch();
   describeCourt();
   requestFrame();
 }
@@ -154,6 +160,10 @@ function stopFrames() {
 
 // Returns whether the game started.
 function newGame() {
+  inMatch = false;
+  closeSocket();
+  setOnlineSide('');
+  onlinePanel.hidden = true;
   releaseAll();
   shownScore = '';
   shownDescription = '';
@@ -173,7 +183,13 @@ function endGame() {
   playing = false;
   stopFrames();
   releaseAll();
+  const leftMatch = inMatch;
+  inMatch = false;
+  closeSocket();
+  setOnlineSide('');
   canvas.setAttribute('aria-label', `Volley court, game over at ${shownScore}`);
+  document.getElementById('over-words').textContent =
+    leftMatch ? 'You left the online match.' : 'Escape ended the game.';
   gameOver.hidden = false;
   againButton.focus();
 }
@@ -190,6 +206,7 @@ function showProblem(text) {
 
 // Keyboard. Keys typed into a button (Enter, Space) stay the button's.
 function onKey(event, down) {
+  if (event.target instanceof HTMLInputElement) return;  // a room code being typed
   if (event.target instanceof HTMLButtonElement && !(event.code in KEY_CODES)) return;
   const code = KEY_CODES[event.code];
   if (code === undefined && !SCROLLING_KEYS.has(event.code)) return;
@@ -280,7 +297,244 @@ window.addEventListener('pointerdown', (event) => {
   if (event.pointerType === 'touch') useTouchLayout();
 }, { capture: true });
 
-// A hidden tab runs no ticks; back in view, play goes on where it was.
+// Online play: the match itself is the game's (volley_online_*); the page
+// opens the WebSocket to the match server and carries the messages both ways.
+// The server is the one the page came from, unless the link names another
+// (?server=HOST:PORT); a link with ?room=CODE joins that room at once.
+const OPEN_ROOM = 0;
+const JOIN = 1;
+const QUICK_MATCH = 2;
+const PHASE_WAITING = 2;
+const PHASE_PLAYING = 3;
+const PHASE_ENDED = 4;
+const NO_SERVER = 'Online play needs a match server, volley-server, and none answered at ' +
+  '{server}. Whoever hosts the page can run one: the README\'s "Play online" tells how.';
+const onlinePanel = document.getElementById('online');
+const onlineChoices = document.getElementById('online-choices');
+const onlineRoom = document.getElementById('online-room');
+const onlineWords = document.getElementById('online-words');
+const roomLink = document.getElementById('room-link');
+const joinCode = document.getElementById('join-code');
+
+let socket = null;
+let socketOpened = false;
+let onlineServer = '';   // the match server's host and port
+let everOpened = false;  // a socket of this match has opened
+let unreachable = '';    // the server no socket could open to, for the end's sentence
+let linkWanted = false;  // the match asked for a new socket, opened once in view
+let inMatch = false;     // the game on the court is an online match
+let onlineSide = '';    // 'left' or 'right' once a match plays: the page's own side
+let shownPhase = -1;
+
+function matchServer() {
+  return new URLSearchParams(location.search).get('server') || location.host;
+}
+
+// The link a partner opens to join `code`: this page's address, with the room.
+function linkToRoom(code) {
+  const link = new URL(location.href);
+  link.hash = '';
+  link.search = '';
+  const server = new URLSearchParams(location.search).get('server');
+  if (server) link.searchParams.set('server', server);
+  link.searchParams.set('room', code);
+  return link.href;
+}
+
+function withText(text, use) {
+  const size = Module.lengthBytesUTF8(text) + 1;
+  const pointer = Module._malloc(size);
+  Module.stringToUTF8(text, pointer, size);
+  try {
+    return use(pointer);
+  } finally {
+    Module._free(pointer);
+  }
+}
+
+function matchStatus() {
+  const text = Module.UTF8ToString(Module._volley_online_status());
+  return text ? JSON.parse(text) : null;
+}
+
+function setOnlineSide(side) {
+  onlineSide = side;
+  for (const each of SIDES) document.body.classList.toggle(`online-${each}`, each === side);
+  shownDescription = '';
+}
+
+function showOnlinePanel(words) {
+  onlineChoices.hidden = false;
+  onlineRoom.hidden = true;
+  onlineWords.textContent = words || '';
+  onlinePanel.hidden = false;
+  gameOver.hidden = true;
+}
+
+// Starts a match on a fresh court and opens the socket for it; false when the
+// code typed is not a room code.
+function startOnline(request, code = '') {
+  closeSocket();
+  const server = matchServer();
+  const started = withText(code, (codeText) => withText(server, (serverText) =>
+    Module._volley_online_start(request, codeText, serverText)));
+  if (!started) {
+    if (!Module._volley_new_game()) {
+      showProblem('The game could not start: the browser console tells why.');
+      return false;
+    }
+    playing = true;
+    requestFrame();
+    showOnlinePanel(`"${code}" is not a room code: a room code is 7 letters and digits.`);
+    return false;
+  }
+  releaseAll();
+  setOnlineSide('');
+  shownPhase = -1;
+  onlineServer = server;
+  everOpened = false;
+  unreachable = '';
+  linkWanted = false;
+  inMatch = true;
+  playing = true;
+  gameOver.hidden = true;
+  onlineChoices.hidden = true;
+  onlineRoom.hidden = true;
+  onlineWords.textContent = request === JOIN ? `Joining room ${code.toUpperCase()}…` : 'Asking the match server…';
+  onlinePanel.hidden = false;
+  openSocket(server);
+  canvas.focus();
+  requestFrame();
+  return true;
+}
+
+function openSocket(server) {
+  socketOpened = false;
+  try {
+    socket = new WebSocket(`${location.protocol === 'https:' ? 'wss://' : 'ws://'}${server}/`);
+  } catch (error) {
+    socket = null;
+    if (!everOpened) unreachable = server;
+    withText('no server', (why) => Module._volley_online_closed(why));
+    return;
+  }
+  const mine = socket;
+  socket.binaryType = 'arraybuffer';
+  socket.addEventListener('open', () => {
+    if (socket !== mine) return;
+    socketOpened = true;
+    everOpened = true;
+    Module._volley_online_opened();
+  });
+  socket.addEventListener('message', (event) => {
+    if (socket !== mine || !(event.data instanceof ArrayBuffer)) return;
+    const bytes = new Uint8Array(event.data);
+    const pointer = Module._malloc(Math.max(bytes.length, 1));
+    Module.HEAPU8.set(bytes, pointer);
+    Module._volley_online_received(pointer, bytes.length);
+    Module._free(pointer);
+    followLink();
+  });
+  socket.addEventListener('close', (event) => {
+    if (socket !== mine) return;
+    socket = null;
+    if (!everOpened) unreachable = server;
+    const why = socketOpened ? `the server closed it${event.reason ? `: ${event.reason}` : ''}` : 'no server';
+    withText(why, (text) => Module._volley_online_closed(text));
+  });
+}
+
+// The messages the match wrote since the last frame go out; once it has said
+// goodbye, the socket closes behind them.
+function sendOutgoing() {
+  if (!Module._volley_online_take) return;
+  for (let length = Module._volley_online_take(); length >= 0; length = Module._volley_online_take()) {
+    if (socket && socket.readyState === WebSocket.OPEN) {
+      const start = Module._volley_online_message();
+      socket.send(Module.HEAPU8.slice(start, start + length));
+    }
+  }
+  if (Module._volley_online_closing()) closeSocket();
+  followLink();
+}
+
+// The match's way back to its room: the old socket let go, a new one opened
+// once the page is in view.
+function followLink() {
+  if (Module._volley_online_reconnect()) {
+    closeSocket();
+    linkWanted = true;
+  }
+  if (linkWanted && !document.hidden) {
+    linkWanted = false;
+    openSocket(onlineServer);
+  }
+}
+
+function closeSocket() {
+  if (!socket) return;
+  const closing = socket;
+  socket = null;
+  if (closing.readyState === WebSocket.CONNECTING) {
+    closing.addEventListener('open', () => closing.close());
+  } else {
+    closing.close();
+  }
+}
+
+// The panel follows the match's turns: the room's code and link while the
+// partner is awaited, nothing while it plays, the end's sentence and the way
+// back.
+function followMatch() {
+  const status = matchStatus();
+  if (!status || status.phase === shownPhase) return;
+  shownPhase = status.phase;
+  if (status.phase === PHASE_WAITING && status.code) {
+    document.getElementById('room-code').textContent = status.code;
+    roomLink.value = linkToRoom(status.code);
+    onlineRoom.hidden = false;
+    onlineWords.textContent = 'Waiting for your partner…';
+  } else if (status.phase === PHASE_WAITING) {
+    onlineWords.textContent = 'Waiting for a partner…';
+  } else if (status.phase === PHASE_PLAYING) {
+    onlinePanel.hidden = true;
+    setOnlineSide(status.side);
+    canvas.focus();
+  } else if (status.phase === PHASE_ENDED) {
+    setOnlineSide('');
+    closeSocket();
+    const sentence = status.ended.charAt(0).toUpperCase() + status.ended.slice(1);
+    showOnlinePanel(unreachable ? NO_SERVER.replace('{server}', unreachable)
+      : /[.!?]$/.test(sentence) ? sentence : `${sentence}.`);
+  }
+}
+
+for (const button of document.querySelectorAll('.show-online')) {
+  button.addEventListener('click', () => {
+    if (!playing && !newGame()) return;
+    showOnlinePanel('');
+    document.getElementById('open-room').focus();
+  });
+}
+document.getElementById('open-room').addEventListener('click', () => startOnline(OPEN_ROOM));
+document.getElementById('quick-match').addEventListener('click', () => startOnline(QUICK_MATCH));
+document.getElementById('join-form').addEventListener('submit', (event) => {
+  event.preventDefault();
+  startOnline(JOIN, joinCode.value.trim());
+});
+document.getElementById('play-here').addEventListener('click', newGame);
+document.getElementById('copy-link').addEventListener('click', () => {
+  roomLink.select();
+  if (navigator.clipboard) navigator.clipboard.writeText(roomLink.value).catch(() => {});
+});
+
+// A hidden tab runs no ticks; back in view, play goes on where it was. In an
+// online match the partner plays on: the server hears nothing from this page
+// and after a second hands its side to the computer and closes the socket.
+// The match then asks for a new link to take its side back (the way back of
+// any side taken for gone), which the page opens once back in view: the
+// server gives the side back at the partner's tick, with its state of the
+// match, rather than the page playing the missed ticks.
 document.addEventListener('visibilitychange', () => {
   if (!playing) return;
   if (document.hidden) {
@@ -289,6 +543,7 @@ document.addEventListener('visibilitychange', () => {
     releaseAll();
   } else {
     Module._volley_resume();
+    followLink();
     requestFrame();
   }
 });
