@@ -187,8 +187,9 @@ const bothPlayers = (page) => page.evaluate(() => ({
 // Two fingers at once, one on each side: both players run, each towards the
 // side of its half with more room. With both running off, the ball (served
 // onto a player standing still) soon falls and a point puts them back where
-// they started, so the look is repeated while the fingers stay down until two
-// looks in a row, with no point between them, see both ahead by 20 pixels.
+// they started, so the players are measured from a look with the same score:
+// the first, or the first after a point or after they were put back. However often the page is looked at,
+// both must get 20 pixels ahead of that look while the fingers stay down.
 async function checkTwoFingers(page, what) {
   const middles = [248, 776];
   const sides = ['left', 'right'];
@@ -204,12 +205,17 @@ async function checkTwoFingers(page, what) {
   const from = await ticksPainted(page);
   while (await ticksPainted(page) - from < 600) {
     const look = await bothPlayers(page);
-    const ahead = look.x.every((x, i) => x >= 0 && before.x[i] >= 0 && (x - before.x[i]) * ways[i] > 20);
-    if (look.score === before.score && ahead) {
+    // A point, or players put back after one (they move against their way),
+    // starts the measure again.
+    const putBack = look.x.some((x, i) => x >= 0 && (x - before.x[i]) * ways[i] < -20);
+    if (look.score !== before.score || putBack || before.x.some((x) => x < 0)) {
+      before = look;
+      continue;
+    }
+    if (look.x.every((x, i) => x >= 0 && (x - before.x[i]) * ways[i] > 20)) {
       after = look;
       break;
     }
-    before = look;
   }
   for (const finger of fingers) await finger.end();
   const arrows = ways.map((way) => (way < 0 ? '◀' : '▶'));
