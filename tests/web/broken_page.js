@@ -12,17 +12,7 @@ const { sleep, withBrowser } = require('../../web/chromium');
 const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
 const SAY_WITHIN_MS = 5000;
 
-let checks = 0;
-let failures = 0;
-function check(description, passed, detail = '') {
-  ++checks;
-  if (passed) {
-    console.log(`ok: ${description}`);
-  } else {
-    ++failures;
-    console.log(`FAIL: ${description}${detail ? `: ${detail}` : ''}`);
-  }
-}
+const { check, sayTally } = require('./checks');
 
 const remove = (file) => (folder) => fs.rmSync(path.join(folder, file));
 const empty = (file) => (folder) => fs.writeFileSync(path.join(folder, file), '');
@@ -113,8 +103,7 @@ async function main() {
   } finally {
     fs.rmSync(top, { recursive: true, force: true });
   }
-  console.log(`${checks - failures} passed, ${failures} failed`);
-  process.exitCode = failures ? 1 : 0;
+  sayTally();
 }
 
 main().catch((error) => {

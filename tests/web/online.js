@@ -18,17 +18,7 @@ const os = require('os');
 const path = require('path');
 const { sleep, withBrowser } = require('../../web/chromium');
 
-let checks = 0;
-let failures = 0;
-function check(description, passed, detail = '') {
-  ++checks;
-  if (passed) {
-    console.log(`ok: ${description}`);
-  } else {
-    ++failures;
-    console.log(`FAIL: ${description}${detail ? `: ${detail}` : ''}`);
-  }
-}
+const { check, sayTally } = require('./checks');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -315,8 +305,7 @@ async function main() {
   } finally {
     fs.rmSync(records, { recursive: true, force: true });
   }
-  console.log(`${checks - failures} passed, ${failures} failed`);
-  process.exitCode = failures ? 1 : 0;
+  sayTally();
 }
 
 main().catch((error) => {

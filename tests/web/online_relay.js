@@ -11,17 +11,7 @@ const path = require('path');
 const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
-let checks = 0;
-let failures = 0;
-function check(description, passed, detail = '') {
-  ++checks;
-  if (passed) {
-    console.log(`ok: ${description}`);
-  } else {
-    ++failures;
-    console.log(`FAIL: ${description}${detail ? `: ${detail}` : ''}`);
-  }
-}
+const { check, sayTally } = require('./checks');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -131,8 +121,7 @@ async function match(session) {
 
 async function main() {
   await withBrowser(path.join(webBuild, 'page'), match, { matchServer, chromiumFlags: BOTH_IN_VIEW });
-  console.log(`${checks - failures} passed, ${failures} failed`);
-  process.exitCode = failures ? 1 : 0;
+  sayTally();
   children.forEach((child) => child.kill());
 }
 

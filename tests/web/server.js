@@ -19,17 +19,7 @@ const readline = require('readline');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-let checks = 0;
-let failures = 0;
-function check(description, passed, detail = '') {
-  ++checks;
-  if (passed) {
-    console.log(`ok: ${description}`);
-  } else {
-    ++failures;
-    console.log(`FAIL: ${description}${detail ? `: ${detail}` : ''}`);
-  }
-}
+const { check, sayTally } = require('./checks');
 
 const webBuild = path.resolve(process.argv[2] || 'build/web');
 const serverCommand = process.argv.length > 3 ? process.argv.slice(3)
@@ -274,8 +264,7 @@ async function main() {
     if (server) await server.stop();
     fs.rmSync(top, { recursive: true, force: true });
   }
-  console.log(`${checks - failures} passed, ${failures} failed`);
-  process.exitCode = failures ? 1 : 0;
+  sayTally();
 }
 
 main().catch((error) => {
