@@ -66,12 +66,14 @@ free_display_number() {  # [FIRST]: the lowest number not in use, from FIRST (90
 # Starts Xvfb on the first free display from 90 up and exports DISPLAY; the
 # screen is WIDTHxHEIGHT (default: the court's size). A test running alongside
 # may start its server on the same number: the one whose pid is in the
-# display's lock file has it, and the other moves on.
+# display's lock file has it, and the other moves on. Without -noreset the
+# server resets whenever its last client leaves (each probe below is one), and
+# a client connecting during that reset is turned away.
 start_xvfb() {
     local size=${1:-1024x600} n _ i owner
     for _ in 1 2 3 4 5; do
         n=$(free_display_number)
-        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$WORK_DIR/xvfb.log" 2>&1 &
+        Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp -noreset >"$WORK_DIR/xvfb.log" 2>&1 &
         XVFB_PID=$!
         export DISPLAY=":$n"
         for i in $(seq 100); do
@@ -91,17 +93,26 @@ start_xvfb() {
 }
 
 # Starts a window manager (Openbox) on the display and waits until it answers:
-# full screen and the close button are the window manager's business.
+# full screen and the close button are the window manager's business. An
+# Openbox that gives up at once (it found no display) is started again, up to
+# three times.
 start_window_manager() {
-    local _
-    openbox --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
-    WM_PID=$!
-    for _ in $(seq 100); do
-        process_running "$WM_PID" || break
-        timeout 5 wmctrl -m >/dev/null 2>&1 && { echo "Openbox runs on $DISPLAY"; return 0; }
-        sleep 0.1
+    local try _
+    for try in 1 2 3; do
+        openbox --sm-disable >"$WORK_DIR/wm.log" 2>&1 &
+        WM_PID=$!
+        for _ in $(seq 100); do
+            process_running "$WM_PID" || break
+            timeout 5 wmctrl -m >/dev/null 2>&1 && { echo "Openbox runs on $DISPLAY"; return 0; }
+            sleep 0.1
+        done
+        cat "$WORK_DIR/wm.log" >&2
+        stop_process "$WM_PID"
+        WM_PID=""
+        process_running "$XVFB_PID" || fail "Xvfb on $DISPLAY has ended"
+        echo "Openbox did not start (try $try of 3)" >&2
+        sleep 0.5
     done
-    cat "$WORK_DIR/wm.log" >&2
     fail "the window manager did not start"
 }
 
