@@ -61,9 +61,7 @@ Request refuse(const char* option, const char* value, const char* reason) {
 }
 
 Request parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         if (i + 1 == argc) {

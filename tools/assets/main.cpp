@@ -76,9 +76,7 @@ Request refuse(const char* what, const char* value, const char* reason) {
 }
 
 Request readCommandLine(int argc, char** argv, Job& job) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     job.icons = argc >= 2 && std::strcmp(argv[1], "--icons") == 0;
     if (job.icons ? argc < 4 : argc != 2) {
         usage();

@@ -58,16 +58,8 @@ double nanosecondsPerCall(TrigFunction function, const std::vector<double>& firs
 
 int main(int argc, char** argv) {
     std::uint64_t count = kDefaultArguments;
-    Request request = Request::Run;
-    if (argc == 2 && isHelpOption(argv[1])) {
-        request = Request::Help;
-    } else if (argc > 2) {
-        std::fprintf(stderr, "%s: takes one number at most\n", kProgram);
-        request = Request::Refused;
-    } else if (argc == 2 && !parseWholeNumber(argv[1], 1, kMostArguments, count)) {
-        refuseValue(kProgram, "ARGUMENTS_PER_RANGE", argv[1], "not a whole number from 1 to 1000000000");
-        request = Request::Refused;
-    }
+    const Request request =
+        readOptionalCount(argc, argv, kProgram, "ARGUMENTS_PER_RANGE", kMostArguments, count);
     int status = 0;
     if (doneReading(request, printUsage, status)) return status;
 

@@ -47,9 +47,7 @@ void printHelp() {
 }
 
 Request parseOptions(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     for (int i = 1; i + 1 < argc; i += 2) {
         struct Field {
             const char* name;

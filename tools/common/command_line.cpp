@@ -60,8 +60,30 @@ void refuseValue(const char* program, const char* option, const char* value, con
 
 bool isHelpOption(const char* argument) { return std::strcmp(argument, "--help") == 0; }
 
+bool asksForHelp(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (isHelpOption(argv[i])) return true;
+    }
+    return false;
+}
+
 bool doneReading(Request request, void (*printHelp)(), int& status) {
     if (request == Request::Help) printHelp();
     status = request == Request::Help ? 0 : 2;
     return request != Request::Run;
+}
+
+Request readOptionalCount(int argc, char** argv, const char* program, const char* name,
+                          std::uint64_t largest, std::uint64_t& count) {
+    if (argc == 2 && isHelpOption(argv[1])) return Request::Help;
+    if (argc > 2) {
+        std::fprintf(stderr, "%s: takes one number at most\n", program);
+        return Request::Refused;
+    }
+    if (argc == 2 && !parseWholeNumber(argv[1], 1, largest, count)) {
+        const std::string reason = "not a whole number from 1 to " + std::to_string(largest);
+        refuseValue(program, name, argv[1], reason.c_str());
+        return Request::Refused;
+    }
+    return Request::Run;
 }

@@ -28,6 +28,10 @@ void refuseValue(const char* program, const char* option, const char* value, con
 // True for "--help".
 bool isHelpOption(const char* argument);
 
+// True when any argument is "--help": help is given whatever else the line
+// holds, even a value the tool would refuse.
+bool asksForHelp(int argc, char** argv);
+
 // What a tool's command line asks for: work, its help, or nothing (refused,
 // the reason already written).
 enum class Request { Run, Help, Refused };
@@ -35,3 +39,9 @@ enum class Request { Run, Help, Refused };
 // True when the tool is done once its command line is read, with the exit
 // status: 0 after printing its help (with printHelp), 2 after a refusal.
 bool doneReading(Request request, void (*printHelp)(), int& status);
+
+// The command line of a tool that takes one optional count, named `name` in
+// its refusal: nothing (`count` keeps its default), "--help", or a whole
+// number from 1 to `largest`.
+Request readOptionalCount(int argc, char** argv, const char* program, const char* name,
+                          std::uint64_t largest, std::uint64_t& count);

@@ -94,9 +94,7 @@ private:
 };
 
 Request OptionReader::read(FuzzCommandLine& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (is(option, "--draw")) {

@@ -72,9 +72,7 @@ void printPlayerHelp() {
 }
 
 Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     bool addressGiven = false, requestGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];

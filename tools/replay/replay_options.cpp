@@ -77,9 +77,7 @@ void printReplayHelp() {
 }
 
 Request parseReplayOptions(int argc, char** argv, ReplayOptions& options) {
-    for (int i = 1; i < argc; ++i) {
-        if (isHelpOption(argv[i])) return Request::Help;
-    }
+    if (asksForHelp(argc, argv)) return Request::Help;
     const char* loadPath = nullptr;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
