@@ -19,6 +19,7 @@ const path = require('path');
 const { sleep, withBrowser } = require('../../web/chromium');
 
 const { check, sayTally } = require('./checks');
+const { statusOf, waitForStatus } = require('./page_lib');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -35,26 +36,8 @@ const BOTH_IN_VIEW = ['--disable-background-timer-throttling', '--disable-render
 const PHASE_PLAYING = 3;
 const PHASE_ENDED = 4;
 
-// The page's match as the game tells it; null before the game has loaded or
-// with no match.
-const statusOf = (page) => page.evaluate(() => {
-  if (typeof Module === 'undefined' || !Module.calledRun || !Module._volley_online_status) return null;
-  const text = Module.UTF8ToString(Module._volley_online_status());
-  return text ? JSON.parse(text) : null;
-});
 const playerX = (page, side) => page.evaluate((s) => Module._volley_player_x(s), side);
 const scoreOf = (page) => page.evaluate(() => `${Module._volley_score(0)} : ${Module._volley_score(1)}`);
-
-// The page's match status once `test` holds of it, or null after `seconds`.
-async function waitForStatus(page, test, seconds) {
-  const end = Date.now() + seconds * 1000;
-  while (Date.now() < end) {
-    const status = await statusOf(page);
-    if (status && test(status)) return status;
-    await sleep(20);
-  }
-  return null;
-}
 
 const shown = (page, selector) => page.$eval(selector, (element) => element.getClientRects().length > 0);
 const textOf = (page, selector) => page.$eval(selector, (element) => element.textContent);

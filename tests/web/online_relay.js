@@ -12,6 +12,7 @@ const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
 const { check, sayTally } = require('./checks');
+const { statusOf } = require('./page_lib');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -58,12 +59,6 @@ async function startRelay(serverPort, seed) {
     '--delay-max', '50', '--seed', String(seed), '--seconds', String(seconds + 120)], /^relay: listening/);
   return /:(\d+)$/.exec(relay.lines.at(-1))[1];
 }
-
-const statusOf = (page) => page.evaluate(() => {
-  if (typeof Module === 'undefined' || !Module.calledRun || !Module._volley_online_status) return null;
-  const text = Module.UTF8ToString(Module._volley_online_status());
-  return text ? JSON.parse(text) : null;
-});
 
 async function match(session) {
   const serverPort = new URL(session.url).port;

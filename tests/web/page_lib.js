@@ -234,7 +234,26 @@ async function switchComputer(page, side, wanted, tap, what) {
 const handToComputer = (page, key, side) =>
   switchComputer(page, side, true, () => holdKey(page, key, 100), key);
 
+// The page's online match as the game tells it (web/match_status.h); null
+// before the game has loaded or with no match.
+const statusOf = (page) => page.evaluate(() => {
+  if (typeof Module === 'undefined' || !Module.calledRun || !Module._volley_online_status) return null;
+  const text = Module.UTF8ToString(Module._volley_online_status());
+  return text ? JSON.parse(text) : null;
+});
+
+// The page's match status once `test` holds of it, or null after `seconds`.
+async function waitForStatus(page, test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  while (Date.now() < end) {
+    const status = await statusOf(page);
+    if (status && test(status)) return status;
+    await sleep(20);
+  }
+  return null;
+}
+
 module.exports = {
   fail, ok, FLOOR_ROW, PLAYERS, ticksPainted, waitTicks, openGame, courtLabel, score, holdKey, domeMiddle,
-  landed, keyHold, triedOutsidePoints, checkRun, checkJump, switchComputer, handToComputer,
+  landed, keyHold, triedOutsidePoints, checkRun, checkJump, switchComputer, handToComputer, statusOf, waitForStatus,
 };

@@ -130,15 +130,16 @@ sanitizer_preload() {  # PROGRAM
 }
 
 # Starts the game in the background in DIR (default: the prepared run
-# directory), as PROGRAM (default: the built game) if given; its output goes to
-# $WORK_DIR/game.out and game.err. Built with the sanitizers, the game checks
+# directory), as PROGRAM (default: the built game) if given, with ARGS; its
+# output goes to $WORK_DIR/game.out and game.err. Built with the sanitizers, the game checks
 # for leaks at exit as every test program does: what the system's libraries
 # keep to the end is named in tests/lsan.supp, and any leak of ours makes the
 # exit status 1.
-start_game() {
+start_game() {  # [DIR [PROGRAM [ARGS...]]]
     local dir=${1:-$RUN_DIR} program=${2:-$VOLLEY} preload
+    shift $(( $# < 2 ? $# : 2 ))
     preload=$(sanitizer_preload "$program")
-    ( cd "$dir" && LD_PRELOAD=$preload exec "$program" ) >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
+    ( cd "$dir" && LD_PRELOAD=$preload exec "$program" "$@" ) >"$WORK_DIR/game.out" 2>"$WORK_DIR/game.err" &
     GAME_PID=$!
 }
 
@@ -173,10 +174,11 @@ wait_game_exit() {
     wait "$GAME_PID" && GAME_STATUS=0 || GAME_STATUS=$?
 }
 
-# The game samples the keyboard once per 120 Hz tick: 0.15 s is about 18 ticks.
-hold_key() {
+# The game samples the keyboard once per 120 Hz tick: 0.15 s (unless told) is
+# about 18 ticks.
+hold_key() {  # KEY [SECONDS]
     timeout 5 xdotool keydown "$1" || fail "xdotool cannot press $1"
-    sleep 0.15
+    sleep "${2:-0.15}"
     timeout 5 xdotool keyup "$1" || fail "xdotool cannot release $1"
 }
 
