@@ -28,6 +28,9 @@ inline Four everyLane(const ALLEGRO_COLOR& colour) {
 // A blender made ready for many pixels. ADD is the one operation the game uses.
 struct BlendRule {
     int source, destination, alphaSource, alphaDestination;
+    // Source times its alpha plus destination times one minus it, for the
+    // colour and the alpha alike: how the game lays every translucent thing.
+    bool translucent = false;
     // Every mix comes out from 0 to a hair over 1, where cutting value * 255
     // to a whole number gives what clamping first would: colours from 0 to 1
     // under factors that add up to at most 1.
@@ -35,7 +38,9 @@ struct BlendRule {
 
     explicit BlendRule(const Blender& b)
         : source(b.source), destination(b.destination), alphaSource(b.alphaSource),
-          alphaDestination(b.alphaDestination) {}
+          alphaDestination(b.alphaDestination),
+          translucent(b.source == ALLEGRO_ALPHA && b.destination == ALLEGRO_INVERSE_ALPHA &&
+                      b.alphaSource == ALLEGRO_ALPHA && b.alphaDestination == ALLEGRO_INVERSE_ALPHA) {}
 
     // For sources of texels (0 to 1) times `tint`, or of `tint` itself.
     BlendRule(const Blender& b, const ALLEGRO_COLOR& tint) : BlendRule(b) {
@@ -101,8 +106,9 @@ inline Four tinted(vectors::Uints texels, const Four& tint) {
     return {t.r * tint.r, t.g * tint.g, t.b * tint.b, t.a * tint.a};
 }
 
-// Four source colours mixed into four pixels.
-inline vectors::Uints blendFour(const Four& source, vectors::Uints pixels, const BlendRule& rule) {
+// Four source colours mixed into four pixels by any rule, its factors looked
+// up for each four.
+inline vectors::Uints blendFourByRule(const Four& source, vectors::Uints pixels, const BlendRule& rule) {
     const Four d = floatsOfFour(pixels);
     const vectors::Floats sf = factorOf(rule.source, source.a), df = factorOf(rule.destination, source.a);
     const vectors::Floats asf = factorOf(rule.alphaSource, source.a);
@@ -110,6 +116,23 @@ inline vectors::Uints blendFour(const Four& source, vectors::Uints pixels, const
     const Four mixed = {source.r * sf + d.r * df, source.g * sf + d.g * df, source.b * sf + d.b * df,
                         source.a * asf + d.a * adf};
     return rule.withinOne ? wordsOfFour<false>(mixed) : wordsOfFour<true>(mixed);
+}
+
+// The same operations for the translucent rule within one, its factors known:
+// small enough to go inline into the loops over pixels.
+inline vectors::Uints blendFourTranslucent(const Four& source, vectors::Uints pixels) {
+    const Four d = floatsOfFour(pixels);
+    const vectors::Floats inverse = (vectors::Floats{} + 1.0f) - source.a;
+    const Four mixed = {source.r * source.a + d.r * inverse, source.g * source.a + d.g * inverse,
+                        source.b * source.a + d.b * inverse, source.a * source.a + d.a * inverse};
+    return wordsOfFour<false>(mixed);
+}
+
+// Four source colours mixed into four pixels.
+inline __attribute__((always_inline)) vectors::Uints blendFour(const Four& source, vectors::Uints pixels,
+                                                               const BlendRule& rule) {
+    if (rule.translucent && rule.withinOne) return blendFourTranslucent(source, pixels);
+    return blendFourByRule(source, pixels, rule);
 }
 
 inline uint32_t wordOf(const uint8_t* pixel) {

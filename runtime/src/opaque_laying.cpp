@@ -25,6 +25,8 @@ void layUnderGreyTint(ALLEGRO_BITMAP* picture, const ALLEGRO_COLOR& tint, ALLEGR
     bool changed = false;
     for (int row = 0; row < height; ++row) {
         const int y = top + row;
+        if (spans.rowUnchanged(y)) continue;
+        bool rowUnchanged = true;
         // The texel for pixel x at texelRow + (x - left) * 4.
         const uint8_t* texelRow = picture->row(fromY + row) + fromX * 4;
         uint8_t* pixelRow = target->row(y);
@@ -42,6 +44,7 @@ void layUnderGreyTint(ALLEGRO_BITMAP* picture, const ALLEGRO_COLOR& tint, ALLEGR
                 } else {
                     spans.owe(*span, after);
                     changed = true;
+                    rowUnchanged = false;
                 }
                 continue;
             }
@@ -51,7 +54,9 @@ void layUnderGreyTint(ALLEGRO_BITMAP* picture, const ALLEGRO_COLOR& tint, ALLEGR
                                                                : mix.mix(texels, pixels, to - from);
             spans.record(*span, outcome);
             changed = changed || outcome.changed;
+            rowUnchanged = rowUnchanged && !outcome.changed;
         }
+        if (rowUnchanged) spans.recordRowUnchanged(y);
     }
     if (changed) markLaidOver(target);
 }

@@ -77,7 +77,29 @@ OpaqueMix::OpaqueMix(const ALLEGRO_COLOR& tint, const Blender& blender)
         }
     }
     byArithmetic_ = arithmeticGives(table);
-    if (!byArithmetic_) table_ = std::move(table);
+    if (byArithmetic_) {
+        makeReady();
+    } else {
+        table_ = std::move(table);
+    }
+}
+
+void OpaqueMix::makeReady() {
+    ready_.a = everyWord(alphaByte_);
+    ready_.inverse = everyWord(kOpaque - alphaByte_);
+    ready_.tintSquared = everyWord(alphaByte_ * alphaByte_);
+    ready_.tintAlpha = alphaLanes() & everyByte(static_cast<uint8_t>(alphaByte_));
+    for (int half = 0; half < 2; ++half) ready_.diagonal[half] = load(diagonalUnder_ + half * kBytes);
+    // One less in the lanes of each pair: an opaque texel's alpha byte is 255.
+    const auto list = [this](uint8_t source, uint8_t destination, Bytes lanes) {
+        ready_.source[ready_.listed] = everyByte(source);
+        ready_.destination[ready_.listed] = everyByte(destination);
+        ready_.lanes[ready_.listed] = lanes & everyByte(1);
+        ++ready_.listed;
+    };
+    for (const Under& u : colourListed_) list(u.source, u.destination, colourLanes());
+    for (const Under& u : alphaListed_) list(kOpaque, u.destination, alphaLanes());
+    for (const Under& u : alphaListed_) ready_.alphaDestination[ready_.alphaListed++] = everyByte(u.destination);
 }
 
 // Whether the sums, less one where the blend lands under, give every byte of
@@ -149,30 +171,23 @@ Bytes OpaqueMix::mixByFloats(Bytes source, Bytes destination) const {
 template <bool kDiagonal, bool kListing, bool kFloats>
 class OpaqueMix::FourMixer {
 public:
-    explicit FourMixer(const OpaqueMix& mix)
-        : mix_(mix),
-          a_(everyWord(mix.alphaByte_)),
-          inverse_(everyWord(kOpaque - mix.alphaByte_)),
-          tintAlpha_(alphaLanes() & everyByte(static_cast<uint8_t>(mix.alphaByte_))) {
-        for (int half = 0; half < 2; ++half) diagonal_[half] = load(mix.diagonalUnder_ + half * kBytes);
-        // An opaque texel's alpha byte is 255.
-        for (const Under& u : mix.colourListed_) list(u.source, u.destination, colourLanes());
-        for (const Under& u : mix.alphaListed_) list(kOpaque, u.destination, alphaLanes());
-    }
+    explicit FourMixer(const OpaqueMix& mix) : mix_(mix), ready_(mix.ready_) {}
 
     Bytes operator()(Bytes s, Bytes d) const {
-        const Bytes source = (s & colourLanes()) | tintAlpha_;
-        const Words evenSum = evenBytes(source) * a_ + evenBytes(d) * inverse_;
-        const Words oddSum = oddBytes(source) * a_ + oddBytes(d) * inverse_;
+        const Bytes source = (s & colourLanes()) | ready_.tintAlpha;
+        const Words evenSum = evenBytes(source) * ready_.a + evenBytes(d) * ready_.inverse;
+        const Words oddSum = oddBytes(source) * ready_.a + oddBytes(d) * ready_.inverse;
         const Words even = quotientBy255(evenSum), odd = quotientBy255(oddSum);
         Bytes out = fromEvenAndOdd(even, odd);
         const Bytes one = everyByte(1);
         if (kDiagonal) {
             const Bytes settled = equal(s, d) & colourLanes();
-            if (any(settled)) out -= inSet(diagonal_, s) & settled & one;
+            if (any(settled)) out -= inSet(ready_.diagonal, s) & settled & one;
         }
         if (kListing) {
-            for (int i = 0; i < listed_; ++i) out -= equal(s, source_[i]) & equal(d, destination_[i]) & lanes_[i];
+            for (int i = 0; i < ready_.listed; ++i) {
+                out -= equal(s, ready_.source[i]) & equal(d, ready_.destination[i]) & ready_.lanes[i];
+            }
         }
         if (kFloats) {
             const Words evenWhole = as<Words>(even * kOpaque == evenSum) & 0xFF;
@@ -185,39 +200,25 @@ public:
     }
 
 private:
-    void list(uint8_t source, uint8_t destination, Bytes lanes) {
-        source_[listed_] = everyByte(source);
-        destination_[listed_] = everyByte(destination);
-        lanes_[listed_] = lanes & everyByte(1);  // one less in those lanes
-        ++listed_;
-    }
-
     const OpaqueMix& mix_;
-    const Words a_, inverse_;
-    const Bytes tintAlpha_;
-    Bytes diagonal_[2];
-    int listed_ = 0;
-    Bytes source_[kListed], destination_[kListed], lanes_[kListed];
+    const Ready& ready_;
 };
 
 // The alpha bytes only, of four opaque texels over four pixels at a time.
 class OpaqueMix::FourAlphaMixer {
 public:
-    explicit FourAlphaMixer(const OpaqueMix& mix)
-        : mix_(mix),
-          inverse_(everyWord(kOpaque - mix.alphaByte_)),
-          tintSquared_(everyWord(mix.alphaByte_ * mix.alphaByte_)) {
-        for (const Under& u : mix.alphaListed_) destination_[listed_++] = everyByte(u.destination);
-    }
+    explicit FourAlphaMixer(const OpaqueMix& mix) : mix_(mix), ready_(mix.ready_) {}
 
     Bytes operator()(Bytes s, Bytes d) const {
         const Words kept = as<Words>(colourLanes());  // each pixel's words: G and R, then A and B
         // The odd words' high bytes are the alpha bytes; the even words'
         // sums are of G bytes and go unused.
-        const Words sum = oddBytes(d) * inverse_ + tintSquared_;
+        const Words sum = oddBytes(d) * ready_.inverse + ready_.tintSquared;
         const Words alpha = quotientBy255(sum);
         Bytes out = as<Bytes>((as<Words>(d) & kept) | ((alpha << 8) & ~kept));
-        for (int i = 0; i < listed_; ++i) out -= equal(d, destination_[i]) & alphaLanes() & everyByte(1);
+        for (int i = 0; i < ready_.alphaListed; ++i) {
+            out -= equal(d, ready_.alphaDestination[i]) & alphaLanes() & everyByte(1);
+        }
         if (mix_.wholeByFloats_) {
             const Bytes whole = fromEvenAndOdd(Words{}, as<Words>(alpha * kOpaque == sum) & 0xFF) & alphaLanes();
             if (any(whole)) return mix_.mixByFloats(s, d);
@@ -227,9 +228,7 @@ public:
 
 private:
     const OpaqueMix& mix_;
-    const Words inverse_, tintSquared_;
-    int listed_ = 0;
-    Bytes destination_[kListed];
+    const Ready& ready_;
 };
 
 // Sixteen bytes at a time where all four texels are opaque; translucent ones,

@@ -78,6 +78,19 @@ private:
     bool anyDiagonalUnder_ = false;
     std::vector<Under> colourListed_, alphaListed_;
     bool wholeByFloats_ = false;
+    // What the mixes by arithmetic take at every four, made ready once rather
+    // than at every run of a span.
+    struct Ready {
+        vectors::Words a{}, inverse{}, tintSquared{};
+        vectors::Bytes tintAlpha{};
+        vectors::Bytes diagonal[2] = {};
+        int listed = 0;  // colour pairs, then alpha pairs
+        vectors::Bytes source[kListed] = {}, destination[kListed] = {}, lanes[kListed] = {};
+        int alphaListed = 0;
+        vectors::Bytes alphaDestination[kListed] = {};
+    };
+    void makeReady();
+    Ready ready_;
     std::vector<uint8_t> table_;  // [s * 256 + d], only when not by arithmetic
     uint8_t alpha_[256] = {};     // the alpha byte an opaque texel leaves over alpha d
 };

@@ -9,7 +9,8 @@ SettledSpans::SettledSpans(uint8_t* pixels, int width, int height)
       width_(width),
       spansPerRow_((width + kSpanPixels - 1) / kSpanPixels),
       rows_(height),
-      spans_(static_cast<size_t>(spansPerRow_) * rows_) {}
+      spans_(static_cast<size_t>(spansPerRow_) * rows_),
+      rowUnchangedIn_(static_cast<size_t>(rows_)) {}
 
 bool SettledSpans::sameLaying(const Laying& l) const {
     const Blender& a = l.blender;
@@ -33,6 +34,7 @@ void SettledSpans::begin(const Laying& laying, float alpha) {
     if (!same || alpha != lastAlpha_) {
         if (++pass_ == 0) {  // after four billion passes: numbers are used again
             for (Span& span : spans_) span.unchangedIn = 0;
+            std::fill(rowUnchangedIn_.begin(), rowUnchangedIn_.end(), 0);
             pass_ = 1;
         }
         lastAlpha_ = alpha;
@@ -83,6 +85,7 @@ void SettledSpans::forget(int left, int top, int right, int bottom) {
     const int last = std::min((right - 1) / kSpanPixels, spansPerRow_ - 1);
     if (first > last) return;
     for (int y = top; y < bottom; ++y) {
+        rowUnchangedIn_[static_cast<size_t>(y)] = 0;
         for (Span* span = row(y) + first; span <= row(y) + last; ++span) {
             if (span->alphaOwed) --owed_;
             *span = Span{};
@@ -92,6 +95,7 @@ void SettledSpans::forget(int left, int top, int right, int bottom) {
 
 void SettledSpans::forgetAll() {
     std::fill(spans_.begin(), spans_.end(), Span{});
+    std::fill(rowUnchangedIn_.begin(), rowUnchangedIn_.end(), 0);
     owed_ = 0;
 }
 

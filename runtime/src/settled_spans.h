@@ -72,6 +72,10 @@ public:
     // Since it was last left wholly as it is by this laying under this alpha,
     // nothing has been drawn into the span.
     bool unchanged(const Span& span) const { return span.unchangedIn == pass_; }
+    // The same of every span of row y the laying covers: most rows of a frame
+    // are passed over at once, without going through their spans.
+    bool rowUnchanged(int y) const { return rowUnchangedIn_[static_cast<size_t>(y)] == pass_; }
+    void recordRowUnchanged(int y) { rowUnchangedIn_[static_cast<size_t>(y)] = pass_; }
     bool colourKept(const Span& span) const { return (span.colourKeptUnder & alphaBit_) != 0; }
     // What the laying of this pass did to the span.
     void record(Span& span, const MixOutcome& outcome) const {
@@ -104,6 +108,7 @@ private:
     int width_, spansPerRow_, rows_;
     size_t owed_ = 0;  // spans owing alpha
     std::vector<Span> spans_;
+    std::vector<uint32_t> rowUnchangedIn_;  // by row, as Span::unchangedIn
     Laying laying_;
     bool laid_ = false;
     float lastAlpha_ = 0.0f;
