@@ -105,13 +105,17 @@ places_said() {
 # END SIDE DIRECTION(+1|-1) HOLD...: HOLD (a command) held on END (page or
 # game) runs SIDE's player that way by 40 pixels or more on the other end's
 # court, leaves the other player where it stood there, and both ends then
-# show both players at the same places. A point scored during a try puts both
+# show both players at the same places. The partner's keys arrive late, and
+# later still when the slower end (the sanitized game under Xvfb) runs behind
+# its partner: the two ends are looked at for up to 15 s until they agree, as
+# players who hold no keys stand still. A point scored during a try puts both
 # players back at their start: that try tells nothing, and is made again (five
 # tries). Fails unless one try shows it.
 check_hold_moves() {
-    local end=$1 side=$2 direction=$3 other try moved stayed score
+    local end=$1 side=$2 direction=$3 other try moved stayed score look
     shift 3
     other=$([[ $side == left ]] && echo right || echo left)
+    local seen=$([[ $end == page ]] && echo game || echo page) now_side now_other
     for try in 1 2 3 4 5; do
         read_page
         read_desktop
@@ -119,27 +123,30 @@ check_hold_moves() {
         local -A before=([page:$side]=${page_x[$side]} [page:$other]=${page_x[$other]}
             [game:$side]=${desktop_x[$side]} [game:$other]=${desktop_x[$other]})
         "$@"
-        sleep 1  # the partner's keys arrive, and any prediction is put right
-        read_page
-        read_desktop
+        for look in $(seq 30); do
+            sleep 0.5
+            read_page
+            read_desktop
+            [[ $page_score != "$score" ]] && break
+            if [[ $seen == page ]]; then
+                now_side=${page_x[$side]} now_other=${page_x[$other]}
+            else
+                now_side=${desktop_x[$side]} now_other=${desktop_x[$other]}
+            fi
+            moved=$(( (now_side - before[$seen:$side]) * direction ))
+            stayed=$(( now_other - before[$seen:$other] ))
+            (( moved >= 40 )) && same_places && break
+        done
         if [[ $page_score != "$score" ]]; then
             echo "(try $try: a point was scored meanwhile, $score -> $page_score)"
             continue
         fi
-        local seen=$([[ $end == page ]] && echo game || echo page) now_side now_other
-        if [[ $seen == page ]]; then
-            now_side=${page_x[$side]} now_other=${page_x[$other]}
-        else
-            now_side=${desktop_x[$side]} now_other=${desktop_x[$other]}
-        fi
-        moved=$(( (now_side - before[$seen:$side]) * direction ))
-        stayed=$(( now_other - before[$seen:$other] ))
         (( moved >= 40 )) ||
-            fail "$* on the $end moved the $side player $moved pixels on the $seen's court ($(places_said))"
+            fail "$* on the $end moved the $side player $moved pixels on the $seen's court in 15 s ($(places_said))"
         (( stayed >= -3 && stayed <= 3 )) ||
             fail "$* on the $end moved the $other player too, $stayed pixels on the $seen's court"
-        echo "ok: $* on the $end ran the $side player $moved pixels on the $seen's court, and it alone"
-        same_places || fail "the two ends show the players at different places ($(places_said))"
+        echo "ok: $* on the $end ran the $side player $moved pixels on the $seen's court, and it alone (look $look)"
+        same_places || fail "the two ends show the players at different places after 15 s ($(places_said))"
         echo "ok: both ends show both players at the same places ($(places_said))"
         return 0
     done
