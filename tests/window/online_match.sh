@@ -119,13 +119,17 @@ key_moves() {
 # player that runs from under it gives the other side a point. On a machine
 # too loaded to run a game for a second, the server takes that game for gone
 # and the computer plays its side until it comes back: that try tells nothing
-# either. Five tries.
-check_key_moves() {  # NAME KEY SIDE DIRECTION
+# either. Five tries. A try that went wrong may have left the dome against
+# the wall or the net it is run towards, where the key cannot move it: before
+# trying again, BACK (the key the other way) runs it back half a second.
+check_key_moves() {  # NAME KEY SIDE DIRECTION BACK
     local try
     for try in 1 2 3 4 5; do
-        key_moves "$@" && { echo "ok: $2 held in the $1 game moved the $3 player on both screens, and it alone"; return 0; }
+        key_moves "${@:1:4}" && { echo "ok: $2 held in the $1 game moved the $3 player on both screens, and it alone"; return 0; }
         echo "(try $try; a point may have been scored meanwhile; the games last said:" \
             "$(tail -1 "$WORK_DIR/host.out") / $(tail -1 "$WORK_DIR/join.out"))"
+        hold "$1" "$5" 0.5
+        sleep 1
     done
     fail "$2 held in the $1 game did not move the $3 player on both screens alone, in 5 tries"
 }
@@ -163,10 +167,10 @@ for name in host join; do
 done
 
 # The ball starts on the left dome: the right side runs first, clear of it.
-check_key_moves join Left right -1
-check_key_moves join Right right 1
-check_key_moves host d left 1
-check_key_moves host Left left -1
+check_key_moves join Left right -1 Right
+check_key_moves join Right right 1 Left
+check_key_moves host d left 1 a
+check_key_moves host Left left -1 Right
 
 # The joiner stopped for two seconds: the server (in the host, running all
 # along) takes it for gone and the computer plays its side; continued, it
@@ -181,7 +185,7 @@ wait_for_line host '^partner back$'
 echo "ok: the joiner, stopped for 2 s, was taken for gone and came back to its side by itself"
 # The computer played the side meanwhile: the key runs it away from the wall it is nearer.
 read_columns
-if (( column[join:right] < 768 )); then check_key_moves join Right right 1; else check_key_moves join Left right -1; fi
+if (( column[join:right] < 768 )); then check_key_moves join Right right 1 Left; else check_key_moves join Left right -1 Right; fi
 
 hold join Escape 0.15
 wait_exit join
