@@ -1,7 +1,7 @@
 // The game's network for online play (app/match_network.h): the WebSocket of
-// client_link and, when hosting, the match server of server.h, both polled
-// from the game's loop.
-#include "app/match_network.h"
+// the client link and, when hosting, the match server, both polled from the
+// game's loop.
+#include "desktop/desktop_network.h"
 
 #include <chrono>
 #include <thread>
@@ -9,9 +9,9 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
-#include "client_link.h"
-#include "game_world.h"
-#include "server.h"
+#include "net/client_link.h"
+#include "server/game_world.h"
+#include "server/server.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "app/standard_streams.h"
 #include "app/startup.h"
 #include "core/tick_rate.h"
+#include "desktop/desktop_network.h"
 #include "drawing/drawing_state.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "client_link.h"
+#include "net/client_link.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "counters.h"
+#include "server/counters.h"
 
 #include <cinttypes>
 #include <cstdio>

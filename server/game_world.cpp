@@ -1,10 +1,10 @@
-#include "game_world.h"
+#include "server/game_world.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "drawing/tga_file.h"
+#include "core/tga_header.h"
 #include "online/match_tick.h"
 #include "world/snapshot.h"
 
@@ -29,11 +29,11 @@ double matchBallRadius(const std::string& path, std::string& problem) {
         problem = path + ": " + std::strerror(errno);
         return kShippedBallRadius;
     }
-    unsigned char header[drawing::kTgaHeaderBytes];
+    unsigned char header[kTgaHeaderBytes];
     const std::size_t got = std::fread(header, 1, sizeof header, file);
     std::fclose(file);
-    drawing::TgaLayout layout;
-    if (!drawing::readTgaLayout(header, got, layout) || layout.width <= 0) {
+    TgaLayout layout;
+    if (!readTgaLayout(header, got, layout) || layout.width <= 0) {
         problem = path + ": not a TGA picture";
         return kShippedBallRadius;
     }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/key_list.h"
-#include "match_world.h"
+#include "server/match_world.h"
 #include "world/game.h"
 
 // The referee's world: the game itself, played over both sides' confirmed

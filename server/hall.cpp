@@ -1,4 +1,4 @@
-#include "hall.h"
+#include "server/hall.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,13 +8,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "counters.h"
-#include "input_log.h"
-#include "server_limits.h"
-#include "match_record.h"
-#include "match_world.h"
 #include "online/protocol.h"
-#include "outbox.h"
+#include "server/counters.h"
+#include "server/input_log.h"
+#include "server/match_record.h"
+#include "server/match_world.h"
+#include "server/outbox.h"
+#include "server/server_limits.h"
 
 // The rooms and the players in them, with no socket and no clock: the
 // transport hands it each connection, message and close with the time, and

@@ -1,4 +1,4 @@
-#include "input_chain_world.h"
+#include "server/input_chain_world.h"
 
 namespace {
 

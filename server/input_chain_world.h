@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "match_world.h"
+#include "server/match_world.h"
 
 // A world made of the inputs alone: its state is the tick and a running hash
 // of every input played. Two players who hold the same confirmed inputs hold

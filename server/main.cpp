@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "common/command_line.h"
-#include "common/output_files.h"
+#include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "core/data_files.h"
-#include "game_world.h"
-#include "server.h"
+#include "server/game_world.h"
+#include "server/server.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "match_record.h"
+#include "server/match_record.h"
 
 #include <cerrno>
 #include <charconv>

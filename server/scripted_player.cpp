@@ -1,4 +1,4 @@
-#include "scripted_player.h"
+#include "server/scripted_player.h"
 
 #include <algorithm>
 

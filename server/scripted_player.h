@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "client_link.h"
-#include "game_world.h"
-#include "input_chain_world.h"
+#include "net/client_link.h"
+#include "server/game_world.h"
+#include "server/input_chain_world.h"
 #include "online/protocol.h"
 
 class ScriptedPlayer {

@@ -1,4 +1,4 @@
-#include "server.h"
+#include "server/server.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "static_files.h"
+#include "server/static_files.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "counters.h"
-#include "hall.h"
-#include "server_limits.h"
-#include "match_world.h"
+#include "server/counters.h"
+#include "server/hall.h"
+#include "server/match_world.h"
+#include "server/server_limits.h"
 
 struct ServerOptions {
     std::string listen = "127.0.0.1";

@@ -21,8 +21,8 @@
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
-#include "browser_network.h"
-#include "match_status.h"
+#include "web/browser_network.h"
+#include "web/match_status.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "match_status.h"
+#include "web/match_status.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -19,7 +19,7 @@
 
 #include <emscripten.h>
 
-#include "match_status.h"
+#include "web/match_status.h"
 #include "online/match_client.h"
 #include "online/side_keys.h"
 

@@ -1,4 +1,4 @@
-#include "common/output_files.h"
+#include "cli/output_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -3,9 +3,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/tga_header.h"
+
 // What a TGA file's bytes say before any decoder sees them: its size from the
-// 18-byte header, and whether all of its pixels are there. A decoder would
-// make up the pixels of a file cut short; these checks refuse it instead.
+// header (core/tga_header.h), and whether all of its pixels are there. A
+// decoder would make up the pixels of a file cut short; these checks refuse
+// it instead.
 namespace drawing {
 
 // The largest side of an image the game takes: a header alone can claim
@@ -16,23 +19,9 @@ inline constexpr int kLargestImageSide = 8192;
 // 32 bits, run-length coded at worst (a packet byte before every pixel), after
 // the header, the longest id field and colour map, and before the
 // extension area and footer a TGA 2.0 file may end with.
-inline constexpr std::uint64_t kTgaHeaderBytes = 18;
 inline constexpr std::uint64_t kLargestImageFile =
     kTgaHeaderBytes + 255 + 65535 * 4 +
     std::uint64_t{kLargestImageSide} * kLargestImageSide * (1 + 4) + 495 + 26;
-
-struct TgaLayout {
-    int width = 0;
-    int height = 0;
-    int bytesPerPixel = 0;      // of the pixel data: an index, a grey level or a colour
-    bool runLength = false;
-    std::size_t pixelStart = 0;  // after the header, the id field and the colour map
-};
-
-// The header's layout; false when the bytes hold no whole header, an image
-// type other than colour-mapped, true-colour or grey (plain or run-length),
-// or a pixel depth a TGA file cannot have.
-bool readTgaLayout(const unsigned char* bytes, std::size_t size, TgaLayout& layout);
 
 // True when every one of the width x height pixels is in the bytes: the
 // uncompressed data runs to its end, or the run-length packets cover them all.

@@ -13,12 +13,12 @@
 #include <set>
 #include <vector>
 
-#include "counters.h"
-#include "game_world.h"
-#include "hall.h"
-#include "match_world.h"
 #include "online/match_client.h"
-#include "outbox.h"
+#include "server/counters.h"
+#include "server/game_world.h"
+#include "server/hall.h"
+#include "server/match_world.h"
+#include "server/outbox.h"
 #include "world/snapshot.h"
 
 // The server's referee, which can be made to go wrong at one tick, for the resync.

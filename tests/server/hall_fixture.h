@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "counters.h"
-#include "hall.h"
-#include "input_chain_world.h"
 #include "online/protocol.h"
+#include "server/counters.h"
+#include "server/hall.h"
+#include "server/input_chain_world.h"
 
 using Bytes = std::vector<std::uint8_t>;
 

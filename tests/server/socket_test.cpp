@@ -10,13 +10,13 @@
 
 #include <boost/asio.hpp>
 
-#include "client_link.h"
-#include "game_world.h"
-#include "input_chain_world.h"
+#include "net/client_link.h"
 #include "online/protocol.h"
 #include "relay_process.h"
-#include "scripted_player.h"
-#include "server.h"
+#include "server/game_world.h"
+#include "server/input_chain_world.h"
+#include "server/scripted_player.h"
+#include "server/server.h"
 
 using online::RefusalReason;
 using Bytes = std::vector<std::uint8_t>;

@@ -23,6 +23,7 @@
 #include "app/data_check.h"
 #include "bodies/hit_word.h"
 #include "core/data_files.h"
+#include "core/tga_header.h"
 #include "drawing/loading.h"
 #include "drawing/word_sprites.h"
 #include "render/body_painters.h"
@@ -266,8 +267,8 @@ TEST(TgaPixelsComplete, OnlyWhenEveryPixelIsThere) {
     for (const TgaFixture& fixture : fixtures) {
         SCOPED_TRACE(fixture.name);
         const auto* bytes = reinterpret_cast<const unsigned char*>(fixture.bytes.data());
-        drawing::TgaLayout layout;
-        ASSERT_TRUE(drawing::readTgaLayout(bytes, fixture.bytes.size(), layout));
+        TgaLayout layout;
+        ASSERT_TRUE(readTgaLayout(bytes, fixture.bytes.size(), layout));
         EXPECT_TRUE(drawing::tgaPixelsComplete(bytes, fixture.bytes.size(), layout));
         for (size_t cut = 18; cut < fixture.bytes.size(); ++cut) {
             EXPECT_FALSE(drawing::tgaPixelsComplete(bytes, cut, layout)) << "cut to " << cut << " bytes";
@@ -292,8 +293,8 @@ TEST(TgaPixelsComplete, AHeaderOfNoKnownKindIsRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string file = c.header + std::string(64, 'p');
-        drawing::TgaLayout layout;
-        EXPECT_FALSE(drawing::readTgaLayout(reinterpret_cast<const unsigned char*>(file.data()),
+        TgaLayout layout;
+        EXPECT_FALSE(readTgaLayout(reinterpret_cast<const unsigned char*>(file.data()),
                                             c.header.size() < 18 ? c.header.size() : file.size(),
                                             layout));
     }

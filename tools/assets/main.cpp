@@ -16,8 +16,8 @@
 #include "assets/ball_art.h"
 #include "assets/court_art.h"
 #include "assets/icon_art.h"
-#include "common/command_line.h"
-#include "common/output_files.h"
+#include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "core/data_files.h"
 
 namespace {

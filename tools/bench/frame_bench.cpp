@@ -14,7 +14,7 @@
 #include "app/startup.h"
 #include "app/tick.h"
 #include "app/window.h"
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "core/tick_rate.h"
 
 namespace {

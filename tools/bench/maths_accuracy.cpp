@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "maths/quad_reference.h"
 #include "maths/trig_arguments.h"
 

@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "online/rollback_session.h"
 
 namespace {

@@ -19,8 +19,8 @@
 
 #include <unistd.h>
 
-#include "common/command_line.h"
-#include "scripted_player.h"
+#include "cli/command_line.h"
+#include "server/scripted_player.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <set>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "core/tick_rate.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "fuzz/fuzz_run.h"
 
 // volley-fuzz's command line.

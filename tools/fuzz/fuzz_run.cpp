@@ -6,7 +6,7 @@
 
 #include <allegro5/keycodes.h>
 
-#include "common/output_files.h"
+#include "cli/output_files.h"
 #include "fuzz/screen_numbers.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "app/standard_streams.h"
 #include "app/startup.h"
-#include "common/command_line.h"
-#include "common/output_files.h"
+#include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "core/tick_rate.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_run.h"

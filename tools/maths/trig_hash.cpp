@@ -6,7 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "maths/trig_arguments.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "client_link.h"
-#include "common/output_files.h"
+#include "net/client_link.h"
+#include "cli/output_files.h"
 #include "core/fade_rate.h"
 #include "core/tick_rate.h"
 #include "online/side_keys.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "online/match_client.h"
 #include "online/room_code.h"
 

@@ -15,7 +15,7 @@
 #include "app/standard_streams.h"
 #include "app/startup.h"
 #include "app/tick.h"
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
 #include "replay/replay_options.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/output_files.h"
+#include "cli/output_files.h"
 #include "replay/snapshot_file.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <memory>
 #include <optional>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 #include "world/game.h"
 
 // What volley-replay's command line asks for, read and checked before the

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/command_line.h"
+#include "cli/command_line.h"
 
 namespace {
 

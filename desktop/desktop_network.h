@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/match_network.h"
+
+// The desktop game's networks for online play: the WebSocket of the client
+// link and, when hosting, the match server itself, both polled from the
+// game's loop.
+
+// Starts a match server at address:port (0.0.0.0 for every address; port 0
+// for any free one) and connects to it like any player, on 127.0.0.1 (or the
+// address itself, when it is another). Its matches are played with a ball of
+// `ballRadius`. Null, with the reason in `problem`, when the port cannot be
+// opened; `listening` is the port it opened.
+std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::uint16_t port, double ballRadius,
+                                              std::uint16_t& listening, std::string& problem);
+
+// Connects to the match server at host (an IP address or a name) and port.
+// Null, with the reason in `problem`, when the name has no address.
+std::unique_ptr<MatchNetwork> joinMatchServer(const std::string& host, std::uint16_t port, std::string& problem);
