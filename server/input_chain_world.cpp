@@ -1,14 +1,11 @@
 #include "server/input_chain_world.h"
 
-namespace {
-
-constexpr std::uint64_t kFnvPrime = 1099511628211ull;
-
-}  // namespace
-
 void InputChainWorld::play(std::uint8_t leftInput, std::uint8_t rightInput) {
     ++tick;
-    for (std::uint8_t byte : {leftInput, rightInput}) hash = (hash ^ byte) * kFnvPrime;
+    Fnv1a chain{hash};
+    chain.add(leftInput);
+    chain.add(rightInput);
+    hash = chain.hash;
 }
 
 void InputChainWorld::encode(std::vector<std::uint8_t>& out) const {

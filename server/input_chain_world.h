@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/fnv1a.h"
 #include "server/match_world.h"
 
 // A world made of the inputs alone: its state is the tick and a running hash
@@ -20,5 +21,5 @@ public:
     bool decode(const std::uint8_t* bytes, std::size_t size);
 
     std::uint32_t tick = 0;
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a's offset basis
+    std::uint64_t hash = Fnv1a::kOffsetBasis;
 };

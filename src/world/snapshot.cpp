@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/fnv1a.h"
+
 namespace {
 
 // The fields, in the order of the encoding. `fields` gets each one by its
@@ -106,14 +108,6 @@ const std::size_t kRoomForASnapshot = 2048;
 struct ByteBuffer {
     std::vector<std::uint8_t> bytes;
     void add(std::uint8_t byte) { bytes.push_back(byte); }
-};
-
-const std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
-const std::uint64_t kFnvPrime = 1099511628211ull;
-
-struct Fnv1a {
-    std::uint64_t hash = kFnvOffsetBasis;
-    void add(std::uint8_t byte) { hash = (hash ^ byte) * kFnvPrime; }
 };
 
 // Reads the fields back, checking each; the first problem stops the reading.

@@ -2,16 +2,9 @@
 
 #include <allegro5/allegro.h>
 
+#include "core/fnv1a.h"
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
-
-namespace {
-
-// The 64-bit FNV-1a hash: quick, and any changed byte changes it.
-const std::uint64_t kFnvOffsetBasis = 14695981039346656037ull;
-const std::uint64_t kFnvPrime = 1099511628211ull;
-
-}  // namespace
 
 ScreenNumbers readScreen(const Scenery& scenery) {
     const ALLEGRO_COLOR tint = drawing::tint();
@@ -30,12 +23,12 @@ std::uint64_t frameCanvasChecksum() {
     ALLEGRO_LOCKED_REGION* region =
         al_lock_bitmap(canvas, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
     if (!region) return 0;
-    std::uint64_t hash = kFnvOffsetBasis;
+    Fnv1a hash;
     const int rowBytes = al_get_bitmap_width(canvas) * 4;
     for (int row = 0; row < al_get_bitmap_height(canvas); ++row) {
         const auto* bytes = static_cast<const unsigned char*>(region->data) + row * region->pitch;
-        for (int i = 0; i < rowBytes; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
+        hash.addBytes(bytes, static_cast<std::size_t>(rowBytes));
     }
     al_unlock_bitmap(canvas);
-    return hash;
+    return hash.hash;
 }

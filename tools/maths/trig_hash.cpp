@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "core/fnv1a.h"
 #include "maths/trig_arguments.h"
 
 namespace {
@@ -23,10 +24,11 @@ void printUsage() {
                 static_cast<unsigned long long>(kMostArguments));
 }
 
-// FNV-1a over 64-bit words.
+// FNV-1a over the doubles' bits, a 64-bit word at a step.
 struct Hash {
-    std::uint64_t value = 0xcbf29ce484222325u;
-    void add(double x) { value = (value ^ doubleBits(x)) * 0x100000001b3u; }
+    Fnv1a words;
+    void add(double x) { words.addWord(doubleBits(x)); }
+    std::uint64_t value() const { return words.hash; }
 };
 
 }  // namespace
@@ -55,8 +57,8 @@ int main(int argc, char** argv) {
             allResults.add(result);
         }
         std::printf("%s, %s: %llu arguments %016" PRIx64 ", results %016" PRIx64 "\n", range.functionName,
-                    range.rangeName, static_cast<unsigned long long>(count), arguments.value, results.value);
+                    range.rangeName, static_cast<unsigned long long>(count), arguments.value(), results.value());
     }
-    std::printf("all: arguments %016" PRIx64 ", results %016" PRIx64 "\n", allArguments.value, allResults.value);
+    std::printf("all: arguments %016" PRIx64 ", results %016" PRIx64 "\n", allArguments.value(), allResults.value());
     return 0;
 }
