@@ -16,17 +16,3 @@ TickClock::Use TickClock::take(double eventTime, double now, double& dt) {
     previousTickTime = eventTime;
     return Use::RunTick;
 }
-
-bool TickClock::tickOf(double eventTime, double now, double& dt,
-                       const std::function<void()>& dropWaiting) {
-    switch (take(eventTime, now, dt)) {
-        case Use::DropWaiting:
-            dropWaiting();
-            return false;
-        case Use::Resync:
-            return false;
-        case Use::RunTick:
-            break;
-    }
-    return true;
-}

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <functional>
-
 // Turns timer events into ticks. A tick's dt is the spacing of two events'
 // timestamps, so a window that falls a little behind still plays every tick
 // whole. An event more than kLargestLag behind the clock means the process
@@ -23,10 +21,6 @@ public:
 
     // What to do with an event stamped eventTime, the clock reading now.
     Use take(double eventTime, double now, double& dt);
-
-    // take() for a loop over events: true with dt when the event runs a tick.
-    // When the waiting events are to be dropped, dropWaiting drops them.
-    bool tickOf(double eventTime, double now, double& dt, const std::function<void()>& dropWaiting);
 
     double previousTickTime;
     bool resyncing = false;  // the waiting events were dropped

@@ -114,22 +114,3 @@ TEST(TickClock, AMachineThatCannotKeepUpDropsInsteadOfFallingEverFurtherBehind) 
 }
 
 }  // namespace
-
-// tickOf, as the loops use it: a tick with its dt, no tick for the event that
-// finds the loop behind (which drops the waiting events) nor for the one after.
-TEST(TickClockLoop, RunsTicksAndDropsWaitingEventsOnlyWhenBehind) {
-    TickClock clock(10.0);
-    int drops = 0;
-    const auto drop = [&drops] { ++drops; };
-    double dt = -1.0;
-    EXPECT_TRUE(clock.tickOf(10.008, 10.008, dt, drop));
-    EXPECT_EQ(dt, 10.008 - 10.0);
-    EXPECT_EQ(drops, 0);
-    EXPECT_FALSE(clock.tickOf(10.02, 11.0, dt, drop));  // a second behind
-    EXPECT_EQ(drops, 1);
-    EXPECT_FALSE(clock.tickOf(11.001, 11.002, dt, drop));  // measures the next from here
-    EXPECT_EQ(drops, 1);
-    EXPECT_TRUE(clock.tickOf(11.01, 11.011, dt, drop));
-    EXPECT_EQ(dt, 11.01 - 11.001);
-    EXPECT_EQ(drops, 1);
-}
