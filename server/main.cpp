@@ -3,109 +3,22 @@
 //   volley-server [--listen ADDRESS] [--port N] [--page DIR] [--record DIR]
 //                 [--stats-every SECONDS] [--max-rooms N] [--max-per-address N] [--speed K]
 //                 [--gone-after SECONDS]
-#include <cstdint>
+// Its command line (program_options), the referee's world (game_world) and
+// the server, put together.
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <string>
 
-#include "cli/command_line.h"
-#include "cli/output_files.h"
 #include "core/data_files.h"
 #include "server/game_world.h"
+#include "server/program_options.h"
 #include "server/server.h"
 
 namespace {
 
-const char* const kProgram = "volley-server";
-const char* const kUsage =
-    "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
-    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]";
-
-struct Options {
-    ServerOptions server;
-    std::uint64_t statsEvery = 0;  // seconds; 0: no stats lines
-};
-
-void printHelp() {
-    std::printf(
-        "usage: %s %s\n"
-        "Holds rooms for online matches and relays the players' inputs between them,\n"
-        "and serves the page's files, WebSockets and files on one port.\n"
-        "  --listen ADDRESS       the address to listen on (127.0.0.1 unless told: this\n"
-        "                         machine only; 0.0.0.0 opens it to every network the\n"
-        "                         machine is on)\n"
-        "  --port N               the port, 0 to 65535 (8000 unless told; 0: any free port)\n"
-        "  --page DIR             serve the page's files from DIR (none unless told)\n"
-        "  --record DIR           write each match's inputs to DIR as a volley-replay script\n"
-        "  --stats-every SECONDS  print the counters every SECONDS seconds\n"
-        "  --max-rooms N          rooms held at once (5000 unless told)\n"
-        "  --max-per-address N    connections from one address (16 unless told)\n"
-        "  --speed K              for players whose clocks run K times faster than real\n"
-        "                         time (tests): K times the messages a second (1 to\n"
-        "                         100; 1 unless told)\n"
-        "  --gone-after SECONDS   a player silent this long in a match is gone: the\n"
-        "                         computer takes its side (1 unless told; 1 to 60)\n"
-        "  --help                 print this and exit\n"
-        "The counters are printed again when the server stops (SIGINT or SIGTERM).\n",
-        kProgram, kUsage);
-}
-
-Request usageError(const char* problem, const char* what) {
-    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kUsage);
-    return Request::Refused;
-}
-
-Request refuse(const char* option, const char* value, const char* reason) {
-    refuseValue(kProgram, option, value, reason);
-    return Request::Refused;
-}
-
-Request parseOptions(int argc, char** argv, Options& options) {
-    if (asksForHelp(argc, argv)) return Request::Help;
-    for (int i = 1; i < argc; i += 2) {
-        const char* option = argv[i];
-        if (i + 1 == argc) {
-            return std::strncmp(option, "--", 2) == 0 ? usageError("no value after", option)
-                                                      : usageError("unknown option", shownValue(option).c_str());
-        }
-        const char* value = argv[i + 1];
-        std::uint64_t number = 0;
-        if (std::strcmp(option, "--listen") == 0) {
-            options.server.listen = value;
-        } else if (std::strcmp(option, "--port") == 0) {
-            if (!parseWholeNumber(value, 0, 65535, number)) return refuse(option, value, "a port is a whole number from 0 to 65535");
-            options.server.port = static_cast<std::uint16_t>(number);
-        } else if (std::strcmp(option, "--page") == 0) {
-            options.server.pageFolder = value;
-        } else if (std::strcmp(option, "--record") == 0) {
-            const std::string problem = outputFolderProblem(value);
-            if (!problem.empty()) return refuse(option, value, problem.c_str());
-            options.server.recordFolder = value;
-        } else if (std::strcmp(option, "--stats-every") == 0) {
-            if (!parseWholeNumber(value, 1, 86400, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 86400");
-            options.statsEvery = number;
-        } else if (std::strcmp(option, "--max-rooms") == 0) {
-            if (!parseWholeNumber(value, 1, 1000000, number)) return refuse(option, value, "takes a whole number from 1 to 1000000");
-            options.server.limits.rooms = number;
-        } else if (std::strcmp(option, "--max-per-address") == 0) {
-            if (!parseWholeNumber(value, 1, 1000000, number)) return refuse(option, value, "takes a whole number from 1 to 1000000");
-            options.server.limits.connectionsPerAddress = number;
-        } else if (std::strcmp(option, "--speed") == 0) {
-            if (!parseWholeNumber(value, 1, 100, number)) return refuse(option, value, "takes a whole number from 1 to 100");
-            options.server.limits.runFaster(static_cast<double>(number));
-        } else if (std::strcmp(option, "--gone-after") == 0) {
-            if (!parseWholeNumber(value, 1, 60, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 60");
-            options.server.limits.silentInMatch = static_cast<double>(number);
-        } else {
-            return usageError("unknown option", shownValue(option).c_str());
-        }
-    }
-    return Request::Run;
-}
-
 void printCounters(const Server& server) {
     const DwellTimes dwell = server.dwellTimes();
-    std::printf("%s: %s message-time-us p50=%.0f p99=%.0f max=%.0f over %llu\n", kProgram,
+    std::printf("%s: %s message-time-us p50=%.0f p99=%.0f max=%.0f over %llu\n", kServerProgram,
                 server.counters().line().c_str(), dwell.p50 * 1e6, dwell.p99 * 1e6, dwell.max * 1e6,
                 static_cast<unsigned long long>(dwell.count));
     std::fflush(stdout);
@@ -114,9 +27,9 @@ void printCounters(const Server& server) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
+    ServerProgramOptions options;
     int status = 0;
-    if (doneReading(parseOptions(argc, argv, options), printHelp, status)) return status;
+    if (doneReading(parseServerOptions(argc, argv, options), printServerHelp, status)) return status;
 
     // The referee plays the game itself, with the ball of the picture in the
     // folder it runs in, and sends each match its opening state: both players
@@ -124,13 +37,13 @@ int main(int argc, char** argv) {
     std::string ballProblem;
     const double ballRadius = matchBallRadius(kBallFile, ballProblem);
     if (!ballProblem.empty()) {
-        std::fprintf(stderr, "%s: %s: the matches use the game's own ball, of radius %.0f\n", kProgram,
+        std::fprintf(stderr, "%s: %s: the matches use the game's own ball, of radius %.0f\n", kServerProgram,
                      ballProblem.c_str(), ballRadius);
     }
     Server server(options.server, [ballRadius] { return std::make_unique<GameWorld>(ballRadius); });
     std::string problem;
     if (!server.start(problem)) {
-        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+        std::fprintf(stderr, "%s: %s\n", kServerProgram, problem.c_str());
         return 1;
     }
     // Its address alone as the first line, as the page's own server prints it.
