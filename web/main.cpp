@@ -22,6 +22,7 @@
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
 #include "web/browser_network.h"
+#include "web/match_numbers.h"
 #include "web/match_status.h"
 
 namespace {
@@ -183,20 +184,29 @@ EMSCRIPTEN_KEEPALIVE double volley_player_x(int side) {
     return game->players[static_cast<size_t>(side)].x;
 }
 
-// An online match on a fresh court: request 0 opens a room, 1 joins the room
-// `code`, 2 asks for a quick match, on the server `address` (as shown to the
-// player). Returns 0 when the code is not one or the court cannot be built.
-// page.js opens the WebSocket and reports on it below.
+// The numbers page.js needs of a match, as JSON (match_numbers.h).
+EMSCRIPTEN_KEEPALIVE const char* volley_online_numbers() {
+    static const std::string numbers = matchNumbersJson();
+    return numbers.c_str();
+}
+
+// An online match on a fresh court: the request (match_numbers.h) opens a
+// room, joins the room `code` or asks for a quick match, on the server
+// `address` (as shown to the player). Returns 0 when the request or the code
+// is not one or the court cannot be built. page.js opens the WebSocket and
+// reports on it below.
 EMSCRIPTEN_KEEPALIVE int volley_online_start(int request, const char* code, const char* address) {
+    online::MatchClient::Request kind{};
+    if (!requestFromNumber(request, kind)) return 0;
     online::RoomCode room{};
-    if (request == 1 && !online::readRoomCode(code ? code : "", room)) return 0;
+    if (kind == online::MatchClient::Request::JoinRoom && !online::readRoomCode(code ? code : "", room)) return 0;
     if (!freshGame()) return 0;
     page->network = std::make_unique<BrowserNetwork>();
     const std::string where = address ? address : "";
     BrowserNetwork& network = *page->network;
-    if (request == 0) {
+    if (kind == online::MatchClient::Request::OpenRoom) {
         page->match = std::make_unique<MatchPlay>(network, MatchPlay::Opening{where}, page->stage);
-    } else if (request == 1) {
+    } else if (kind == online::MatchClient::Request::JoinRoom) {
         page->match = std::make_unique<MatchPlay>(network, MatchPlay::Joining{where, room}, page->stage);
     } else {
         page->match = std::make_unique<MatchPlay>(network, MatchPlay::QuickMatch{where}, page->stage);

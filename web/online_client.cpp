@@ -1,17 +1,20 @@
-// The online match client (src/online/match_client.h) for JavaScript: the
-// script that owns the WebSocket and the clock calls in with what happened
-// and takes the messages to send. The page (and, for the tests, Node) uses
-// these few functions:
-//   onlineStart(request, code)       0 open a room, 1 join CODE, 2 quick match
+// The online match (src/online/match_driver.h) for JavaScript: the script
+// that owns the WebSocket and the clock calls in with what happened and takes
+// the messages to send. Node's headless player (web/player.js) uses these
+// few functions:
+//   onlineNumbers()                  the numbers a script needs, as JSON (match_numbers.h)
+//   onlineStart(request, code)       a request of onlineNumbers()'s "requests"; CODE for a join
 //   onlineConnected(now)             the socket is open
 //   onlineReceived(bytes, size, now) one binary message from the server
 //   onlineDisconnected()             the socket closed
-//   onlineTick(input, now)           a tick of the 120 Hz clock with the local input
+//   onlineTickDue(now)               1 when the match's 120 Hz clock has a tick due
+//   onlineTick(input, now)           a tick of that clock with the local input
 //   onlineTakeOutgoing()             the next message's length (its bytes at
 //                                    onlineOutgoing()), or -1 when none waits
+//   onlineNews()                     the turns of the match since last asked, as JSON
 //   onlineStatus()                   the match as JSON text
-// with onlineInputFromCodes, onlineStopAt, onlineSettled and onlineLeave
-// beside them. Times are seconds of the caller's clock.
+// with onlineInputFromCodes, onlineComputerInput, onlineStopAt, onlineSettled
+// and onlineLeave beside them. Times are seconds of the caller's clock.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,42 +22,51 @@
 
 #include <emscripten.h>
 
-#include "web/match_status.h"
-#include "online/match_client.h"
+#include "online/match_driver.h"
 #include "online/side_keys.h"
+#include "web/match_numbers.h"
+#include "web/match_status.h"
 
 namespace {
 
-std::unique_ptr<online::MatchClient> client;
+std::unique_ptr<online::MatchDriver> driver;
 std::vector<std::uint8_t> outgoing;  // the message last taken
-std::string status;
+std::string text;                    // the JSON last asked for
+
+const char* keep(std::string words) {
+    text = std::move(words);
+    return text.c_str();
+}
 
 }  // namespace
 
 extern "C" {
 
-// False when the code is not one (for a join).
+EMSCRIPTEN_KEEPALIVE const char* onlineNumbers() { return keep(matchNumbersJson()); }
+
+// False when the request or the code (for a join) is not one.
 EMSCRIPTEN_KEEPALIVE int onlineStart(int request, const char* code) {
+    online::MatchClient::Request kind{};
+    if (!requestFromNumber(request, kind)) return 0;
     online::RoomCode room{};
-    if (request == 1 && !online::readRoomCode(code ? code : "", room)) return 0;
-    const auto kind = request == 0   ? online::MatchClient::Request::OpenRoom
-                      : request == 1 ? online::MatchClient::Request::JoinRoom
-                                     : online::MatchClient::Request::QuickMatch;
-    client = std::make_unique<online::MatchClient>(kind, room);
+    if (kind == online::MatchClient::Request::JoinRoom && !online::readRoomCode(code ? code : "", room)) return 0;
+    driver = std::make_unique<online::MatchDriver>(kind, room);
     return 1;
 }
 
-EMSCRIPTEN_KEEPALIVE void onlineConnected(double now) { client->connected(now); }
+EMSCRIPTEN_KEEPALIVE void onlineConnected(double now) { driver->linkOpened(now); }
 
 EMSCRIPTEN_KEEPALIVE void onlineReceived(const std::uint8_t* bytes, int size, double now) {
-    client->received(bytes, static_cast<std::size_t>(size), now);
+    driver->received(bytes, static_cast<std::size_t>(size), now);
 }
 
-EMSCRIPTEN_KEEPALIVE void onlineDisconnected() { client->disconnected("the socket closed"); }
+EMSCRIPTEN_KEEPALIVE void onlineDisconnected() { driver->linkClosed("the socket closed"); }
+
+EMSCRIPTEN_KEEPALIVE int onlineTickDue(double now) { return driver->tickDue(now); }
 
 // 0 no match running, 1 a tick played, 2 held, 3 skipped.
 EMSCRIPTEN_KEEPALIVE int onlineTick(int input, double now) {
-    return static_cast<int>(client->tick(static_cast<std::uint8_t>(input), now));
+    return static_cast<int>(driver->tick(static_cast<std::uint8_t>(input), now));
 }
 
 // The input byte the key codes held say for our side.
@@ -67,20 +79,29 @@ EMSCRIPTEN_KEEPALIVE int onlineInputFromCodes(const int* codes, int count) {
     });
 }
 
+// The input that hands our side to the computer and keeps it there.
+EMSCRIPTEN_KEEPALIVE int onlineComputerInput() { return driver->computerInput(); }
+
 EMSCRIPTEN_KEEPALIVE int onlineTakeOutgoing() {
-    return client->takeOutgoing(outgoing) ? static_cast<int>(outgoing.size()) : -1;
+    return driver->takeOutgoing(outgoing) ? static_cast<int>(outgoing.size()) : -1;
 }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* onlineOutgoing() { return outgoing.data(); }
 
-EMSCRIPTEN_KEEPALIVE void onlineStopAt(std::uint32_t lastTick) { client->stopAt(lastTick); }
-EMSCRIPTEN_KEEPALIVE int onlineSettled() { return client->settled(); }
-EMSCRIPTEN_KEEPALIVE void onlineLeave() { client->leave(); }
+EMSCRIPTEN_KEEPALIVE void onlineStopAt(std::uint32_t lastTick) { driver->stopAt(lastTick); }
+EMSCRIPTEN_KEEPALIVE int onlineSettled() { return driver->settled(); }
+EMSCRIPTEN_KEEPALIVE void onlineLeave() { driver->leave(); }
+
+// {"code", "playing", "partnerGone", "partnerBack", "ended"}: each true once.
+EMSCRIPTEN_KEEPALIVE const char* onlineNews() {
+    const online::MatchDriver::News news = driver->takeNews();
+    const auto said = [](bool told) { return told ? "true" : "false"; };
+    return keep(std::string("{\"code\":") + said(news.code) + ",\"playing\":" + said(news.playing) +
+                ",\"partnerGone\":" + said(news.partnerGone) + ",\"partnerBack\":" + said(news.partnerBack) +
+                ",\"ended\":" + said(news.ended) + "}");
+}
 
 // The match as JSON (match_status.h).
-EMSCRIPTEN_KEEPALIVE const char* onlineStatus() {
-    status = matchStatusJson(*client);
-    return status.c_str();
-}
+EMSCRIPTEN_KEEPALIVE const char* onlineStatus() { return keep(matchStatusJson(driver->client())); }
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 #!/usr/bin/env node
-// A headless player of online matches in Node: the match client compiled to
+// A headless player of online matches in Node: the match driver compiled to
 // WebAssembly (volley-online-client.js, from web/online_client.cpp) over a
-// WebSocket of npm's ws, on its own 120 Hz clock, as the page will run it.
+// WebSocket of npm's ws, on the driver's own 120 Hz clock. Every number of
+// the match (its phases, its requests) comes from the module.
 // It takes volley-player's options, less --trace and --leave-at:
 //   node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE | --quick)
 //        [--script FILE | --computer] [--ticks N] [--speed K] [--timeout SECONDS]
@@ -14,10 +15,6 @@ const WebSocket = require('ws');
 
 const USAGE = 'usage: node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE | --quick) ' +
   '[--script FILE | --computer] [--ticks N] [--speed K] [--timeout SECONDS]';
-const TICK_SECONDS = 1 / 120;
-const MOST_BEHIND = 0.25; // seconds: as the game, drop ticks rather than race
-const PHASE = { connecting: 0, asking: 1, waiting: 2, playing: 3, ended: 4 };
-const SWITCH = 8; // the side's computer switch in an input byte
 
 function refuse(message) {
   process.stderr.write(`player.js: ${message}\n${USAGE}\n`);
@@ -29,7 +26,7 @@ function parse(argv) {
     process.stdout.write(`${USAGE}\n`);
     process.exit(0);
   }
-  const options = { request: -1, code: '', computer: false, script: null, ticks: 0, speed: 1, timeout: 600 };
+  const options = { request: '', code: '', computer: false, script: null, ticks: 0, speed: 1, timeout: 600 };
   if (argv.length < 2) refuse('a build folder and a server are needed');
   options.buildDir = argv[0];
   const address = /^([0-9.]+):([0-9]+)$/.exec(argv[1]);
@@ -42,11 +39,11 @@ function parse(argv) {
   for (let i = 2; i < argv.length; ++i) {
     const option = argv[i];
     if (option === '--open' || option === '--quick') {
-      if (options.request >= 0) refuse('one of --open, --join and --quick');
-      options.request = option === '--open' ? 0 : 2;
+      if (options.request) refuse('one of --open, --join and --quick');
+      options.request = option === '--open' ? 'openRoom' : 'quickMatch';
     } else if (option === '--join') {
-      if (options.request >= 0) refuse('one of --open, --join and --quick');
-      options.request = 1;
+      if (options.request) refuse('one of --open, --join and --quick');
+      options.request = 'joinRoom';
       options.code = argv[++i] || '';
     } else if (option === '--computer') {
       options.computer = true;
@@ -65,7 +62,7 @@ function parse(argv) {
       refuse(`unknown option ${option}`);
     }
   }
-  if (options.request < 0) refuse('no request given: --open, --join CODE or --quick');
+  if (!options.request) refuse('no request given: --open, --join CODE or --quick');
   return options;
 }
 
@@ -92,7 +89,8 @@ function main() {
     module._free(at);
     return result;
   };
-  if (!withText(options.code, (code) => module._onlineStart(options.request, code))) {
+  const numbers = JSON.parse(module.UTF8ToString(module._onlineNumbers()));
+  if (!withText(options.code, (code) => module._onlineStart(numbers.requests[options.request], code))) {
     refuse(`--join ${options.code}: a room's code is 7 letters and digits`);
   }
   if (options.ticks) module._onlineStopAt(options.ticks);
@@ -112,9 +110,7 @@ function main() {
   const gameNow = () => realSeconds() * options.speed;
   const socket = new WebSocket(`ws://${options.host}:${options.port}/`);
   socket.binaryType = 'nodebuffer';
-  let nextTick = 0;
   let scriptAt = 0;
-  let said = { code: false, playing: false, away: false };
   let done = false;
 
   const finish = (code) => {
@@ -131,23 +127,15 @@ function main() {
   };
   const report = () => {
     const now = status();
-    if (now.code && !said.code) {
-      said.code = true;
-      console.log(`room ${now.code}`);
-    }
-    if (now.phase === PHASE.playing && !said.playing) {
-      said.playing = true;
-      console.log(`playing ${now.side} from tick ${now.tick}`);
-    }
-    if (now.partnerAway !== said.away) {
-      said.away = now.partnerAway;
-      console.log(`partner ${now.partnerAway ? 'gone' : 'back'} at tick ${now.tick}`);
-    }
+    const news = JSON.parse(module.UTF8ToString(module._onlineNews()));
+    if (news.code) console.log(`room ${now.code}`);
+    if (news.playing) console.log(`playing ${now.side} from tick ${now.tick}`);
+    if (news.partnerGone || news.partnerBack) console.log(`partner ${news.partnerGone ? 'gone' : 'back'} at tick ${now.tick}`);
     return now;
   };
   const nextInput = (now) => {
-    if (now.phase !== PHASE.playing) return 0;
-    if (options.computer) return now.switchOn ? 0 : SWITCH;
+    if (now.phase !== numbers.phases.playing) return 0;
+    if (options.computer) return module._onlineComputerInput();
     return scriptAt < inputs.length ? inputs[scriptAt++] : 0;
   };
 
@@ -161,14 +149,12 @@ function main() {
   socket.on('close', () => { if (!done) module._onlineDisconnected(); });
   socket.on('error', () => {});
 
-  // The clock: a timer a millisecond apart runs every tick that is due.
+  // The clock: a timer a millisecond apart runs every tick the driver has due.
   const timer = setInterval(() => {
     if (done) return;
     let now = status();
     const time = gameNow();
-    if (time - nextTick > MOST_BEHIND) nextTick = time;
-    while (time >= nextTick) {
-      nextTick += TICK_SECONDS;
+    while (module._onlineTickDue(time)) {
       module._onlineTick(nextInput(now), time);
       now = status();
     }
@@ -181,7 +167,7 @@ function main() {
       module._onlineLeave();
       flush();
       finish(0);
-    } else if (now.phase === PHASE.ended) {
+    } else if (now.phase === numbers.phases.ended) {
       process.stderr.write(`player.js: the match ended: ${now.ended}\n`);
       finish(1);
     } else if (realSeconds() > options.timeout) {

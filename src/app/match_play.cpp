@@ -75,7 +75,7 @@ MatchClient::Request MatchPlay::requestOf(Way way) {
 MatchPlay::MatchPlay(MatchNetwork& network, Way way, const online::RoomCode& code, std::string address,
                      const Stage& stage)
     : network(network),
-      match(std::in_place, requestOf(way), code),
+      driver(requestOf(way), code),
       waitingWorld(*stage.game),
       way(way),
       address(std::move(address)),
@@ -99,15 +99,9 @@ MatchPlay::MatchPlay(MatchNetwork& network, const QuickMatch& quick, const Stage
 
 void MatchPlay::poll(double now) {
     network.poll();
-    if (!saidConnected && network.state() == MatchNetwork::State::Open) {
-        match->connected(now);
-        saidConnected = true;
-    }
-    while (network.receive(message)) match->received(message.data(), message.size(), now);
-    if (!saidClosed && network.state() == MatchNetwork::State::Closed) {
-        match->disconnected(network.closeReason());
-        saidClosed = true;
-    }
+    if (network.state() == MatchNetwork::State::Open) driver.linkOpened(now);
+    while (network.receive(message)) driver.received(message.data(), message.size(), now);
+    if (network.state() == MatchNetwork::State::Closed) driver.linkClosed(network.closeReason());
     sendWaiting();
     followMatch();
     if (mayComeBack()) comeBack();
@@ -116,44 +110,42 @@ void MatchPlay::poll(double now) {
 // Only a side that played on its last link, and not one that left: a way
 // back that failed before playing ends the match.
 bool MatchPlay::mayComeBack() const {
-    return match->phase() == MatchClient::Phase::Ended && playedOnThisLink && match->hasCode() &&
+    return driver.phase() == MatchClient::Phase::Ended && driver.playedOnThisLink() && client().hasCode() &&
            comebacks < kMostComebacks;
 }
 
 void MatchPlay::comeBack() {
-    lastWorld = match->session().game();
-    firstEnd = match->endSentence();
-    const online::RoomCode code = match->code();
-    match.emplace(MatchClient::Request::JoinRoom, code);
-    match->stopAt(stopTick);
+    lastWorld = client().session().game();
+    firstEnd = client().endSentence();
+    const online::RoomCode code = client().code();
+    driver.rejoin();
     network.reconnect();
     ++comebacks;
-    saidConnected = saidClosed = false;
-    playedOnThisLink = false;
-    toldPlaying = toldAway = toldEnd = false;
     std::printf("coming back to room %s\n", online::roomCodeText(code).c_str());
     std::fflush(stdout);
 }
 
 const std::string& MatchPlay::endWords() const {
-    return comebacks > 0 && !playedOnThisLink ? firstEnd : match->endSentence();
+    return comebacks > 0 && !driver.playedOnThisLink() ? firstEnd : client().endSentence();
 }
 
 void MatchPlay::finish() {
-    match->leave();
+    driver.leave();
     sendWaiting();
     network.closeWithin(kLeavingSeconds);
 }
 
 void MatchPlay::sendWaiting() {
-    while (match->takeOutgoing(message)) network.send(message);
+    driver.sendWaiting([this](const std::vector<std::uint8_t>& waiting) { network.send(waiting); });
 }
 
 // Each turn of the match is told on standard output, one line a script can
 // read; the partner's return is also shown on the screen for a while.
 void MatchPlay::followMatch() {
-    if (!toldCode && match->hasCode()) {
-        const std::string code = online::roomCodeText(match->code());
+    const MatchClient& match = client();
+    const online::MatchDriver::News news = driver.takeNews();
+    if (news.code) {
+        const std::string code = online::roomCodeText(match.code());
         if (way == Way::Hosting) {
             std::printf("hosting on port %u, room code %s\n", static_cast<unsigned>(hostPort), code.c_str());
         } else if (way == Way::Joining) {
@@ -161,44 +153,36 @@ void MatchPlay::followMatch() {
         } else {
             std::printf("room %s at %s\n", code.c_str(), address.c_str());
         }
-        toldCode = true;
     }
-    if (!toldPlaying && match->phase() == MatchClient::Phase::Playing) {
-        std::printf("playing the %s side\n", sideName(match->session().side()));
-        toldPlaying = playedOnThisLink = true;
+    if (news.playing) std::printf("playing the %s side\n", sideName(match.session().side()));
+    if (news.partnerGone || news.partnerBack) {
+        std::printf("partner %s\n", news.partnerGone ? "gone" : "back");
+        if (news.partnerBack) backNoticeTicks = kBackNoticeTicks;
     }
-    if (toldPlaying && match->partnerAway() != toldAway) {
-        toldAway = match->partnerAway();
-        std::printf("partner %s\n", toldAway ? "gone" : "back");
-        if (!toldAway) backNoticeTicks = kBackNoticeTicks;
-    }
-    if (!toldEnd && match->phase() == MatchClient::Phase::Ended) {
-        std::printf("match over: %s\n", match->endSentence().c_str());  // the way back may follow
-        toldEnd = true;
-    }
+    if (news.ended) std::printf("match over: %s\n", match.endSentence().c_str());  // the way back may follow
     std::fflush(stdout);
 }
 
 double MatchPlay::tickSeconds(double) const { return kTickSeconds; }
 
-TickEnd MatchPlay::tick(Scenery& scenery, const KeyDown& keyDown, double dt) {
+TickEnd MatchPlay::tick(Scenery& scenery, const KeyDown& keyDown, double dt, double now) {
     if (keyDown(ALLEGRO_KEY_ESCAPE)) return TickEnd::Quit;  // finish() says goodbye
     applyScreenKeys(scenery, keyDown, dt);
-    match->tick(online::inputFromKeys(keyDown), al_get_time());
+    driver.tick(online::inputFromKeys(keyDown), now);
     sendWaiting();
     if (backNoticeTicks > 0) --backNoticeTicks;
     return TickEnd::Continue;
 }
 
 const Game& MatchPlay::world() const {
-    if (playedOnThisLink) return match->session().game();
+    if (driver.playedOnThisLink()) return client().session().game();
     return lastWorld ? *lastWorld : waitingWorld;
 }
 
 std::string MatchPlay::waitingWords() const {
-    const std::string code = online::roomCodeText(match->code());
+    const std::string code = online::roomCodeText(client().code());
     const bool asking =
-        match->phase() == MatchClient::Phase::Connecting || match->phase() == MatchClient::Phase::Asking;
+        driver.phase() == MatchClient::Phase::Connecting || driver.phase() == MatchClient::Phase::Asking;
     switch (way) {
         case Way::Hosting:
             return asking ? "Opening a room..."
@@ -215,7 +199,7 @@ std::string MatchPlay::waitingWords() const {
 }
 
 void MatchPlay::drawOver(const FrameFit& court) {
-    switch (match->phase()) {
+    switch (driver.phase()) {
         case MatchClient::Phase::Connecting:
         case MatchClient::Phase::Asking:
         case MatchClient::Phase::Waiting:
@@ -227,13 +211,13 @@ void MatchPlay::drawOver(const FrameFit& court) {
             drawNotice(noticeFont.get(), court, {endWords(), escapeWords});
             return;
     }
-    if (cornerFont && match->roundTrip() > 0.0) {
+    if (cornerFont && client().roundTrip() > 0.0) {
         char words[32];
-        std::snprintf(words, sizeof words, "RTT %.0f ms", match->roundTrip() * 1000.0);
+        std::snprintf(words, sizeof words, "RTT %.0f ms", client().roundTrip() * 1000.0);
         al_draw_text(cornerFont.get(), al_map_rgb(255, 255, 255), court.x + court.width - kCornerMargin,
                      court.y + kCornerMargin, ALLEGRO_ALIGN_RIGHT, words);
     }
-    if (match->partnerAway()) {
+    if (client().partnerAway()) {
         drawNotice(noticeFont.get(), court, {"Partner gone: the computer plays their side"});
     } else if (backNoticeTicks > 0) {
         drawNotice(noticeFont.get(), court, {"Partner back: they play their side again"});

@@ -9,11 +9,13 @@
 #include "app/play.h"
 #include "drawing/handles.h"
 #include "online/match_client.h"
+#include "online/match_driver.h"
 
 // One side of an online match as the shell's ticks play it: the keys held
 // become this side's input (either set of movement keys, or a pad; 9 or 0
 // its own computer switch), the match client runs the tick at exactly
-// kTickSeconds, and the world shown is the client's. Keys 1 to 4 change this
+// kTickSeconds at the time the loop hands it, and the world shown is the
+// client's; the match driver carries the messages. Keys 1 to 4 change this
 // screen alone; Escape leaves the match (the desktop then ends, the page
 // offers another). The words of the match (the room code, the round trip, the
 // partner gone or back, the end) are drawn over the presented frame. A side
@@ -53,19 +55,16 @@ public:
     void finish();
 
     double tickSeconds(double clockSeconds) const override;
-    TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt) override;
+    TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt, double now) override;
     const Game& world() const override;
     void drawOver(const FrameFit& court) override;
 
-    const online::MatchClient& client() const { return *match; }
+    const online::MatchClient& client() const { return driver.client(); }
     // Why the match ended, as the screen says it: after a way back that
     // failed, why the match first ended.
     const std::string& endWords() const;
     // Plays no tick past this one: a match of a set length, for the tests.
-    void stopAt(std::uint32_t lastTick) {
-        stopTick = lastTick;
-        match->stopAt(lastTick);
-    }
+    void stopAt(std::uint32_t lastTick) { driver.stopAt(lastTick); }
     // What the end's notice says Escape does (the desktop: ends the game).
     void sayEscape(std::string words) { escapeWords = std::move(words); }
 
@@ -82,21 +81,16 @@ private:
     std::string waitingWords() const;
 
     MatchNetwork& network;
-    std::optional<online::MatchClient> match;  // made again for each way back
+    online::MatchDriver driver;
     const Game& waitingWorld;  // shown until the match starts: the local court at rest
     Way way;
     std::uint16_t hostPort = 0;
     std::string address;  // the server's, as typed (none when hosting)
     std::string escapeWords = "Escape ends the game";
     std::vector<std::uint8_t> message;
-    bool saidConnected = false, saidClosed = false;
-    // What standard output has been told, one line each, for scripts.
-    bool toldCode = false, toldPlaying = false, toldAway = false, toldEnd = false;
     int backNoticeTicks = 0;  // the partner's return is told for a while
-    bool playedOnThisLink = false;  // a link that never played is not tried again
     int comebacks = 0;
     std::string firstEnd;           // why the match ended before the way back
     std::optional<Game> lastWorld;  // shown while the side is taken back
-    std::uint32_t stopTick = UINT32_MAX;  // kept for the client of a way back
     drawing::FontPtr cornerFont, noticeFont;
 };

@@ -18,8 +18,9 @@ public:
     // The length of the tick the clock measured dt long: the local game plays
     // the clock's own spacing, an online match exactly kTickSeconds.
     virtual double tickSeconds(double clockSeconds) const { return clockSeconds; }
-    // One tick with the keys held now; Quit ends the program.
-    virtual TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt) = 0;
+    // One tick with the keys held now; Quit ends the program. `now` is the
+    // loop's clock reading for the tick, in seconds: no play reads a clock.
+    virtual TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt, double now) = 0;
     // The world the frame shows.
     virtual const Game& world() const = 0;
     // Draws on the presented frame over the canvas, where the court landed
@@ -33,7 +34,7 @@ public:
 class LocalPlay : public Play {
 public:
     explicit LocalPlay(Stage& stage) : stage(stage) {}
-    TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt) override {
+    TickEnd tick(Scenery& scenery, const KeyDown& keyDown, double dt, double /*now*/) override {
         return runTick(*stage.game, scenery, keyList, keyDown, dt, FramePainting::Skip);
     }
     const Game& world() const override { return *stage.game; }

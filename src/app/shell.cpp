@@ -48,7 +48,8 @@ Shell::Next Shell::dropWaitingTicks(ALLEGRO_EVENT_QUEUE* queue) {
 Shell::Next Shell::handle(ALLEGRO_EVENT_QUEUE* queue, const ALLEGRO_EVENT& event) {
     if (event.type != ALLEGRO_EVENT_TIMER) return handleOther(event);
     double dt = 0.0;
-    switch (clock.take(event.any.timestamp, al_get_time(), dt)) {
+    const double now = al_get_time();
+    switch (clock.take(event.any.timestamp, now, dt)) {
         case TickClock::Use::DropWaiting:
             return dropWaitingTicks(queue);
         case TickClock::Use::Resync:
@@ -56,14 +57,14 @@ Shell::Next Shell::handle(ALLEGRO_EVENT_QUEUE* queue, const ALLEGRO_EVENT& event
         case TickClock::Use::RunTick:
             break;
     }
-    return runOneTick(dt);
+    return runOneTick(dt, now);
 }
 
-Shell::Next Shell::runOneTick(double dt) {
+Shell::Next Shell::runOneTick(double dt, double now) {
     al_get_keyboard_state(&keyboard);
     pads.sample(readPad);
     dt = playing->tickSeconds(dt);
-    if (playing->tick(*stage.scenery, keyDown, dt) == TickEnd::Quit) return Next::Quit;
+    if (playing->tick(*stage.scenery, keyDown, dt, now) == TickEnd::Quit) return Next::Quit;
     const double paintStart = paintTimes ? al_get_time() : 0.0;
     stage.scenery->draw(playing->world(), dt);
     if (paintTimes) paintTimes(al_get_time() - paintStart);

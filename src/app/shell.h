@@ -59,7 +59,7 @@ public:
 private:
     Next handleOther(const ALLEGRO_EVENT& event);
     Next dropWaitingTicks(ALLEGRO_EVENT_QUEUE* queue);
-    Next runOneTick(double dt);
+    Next runOneTick(double dt, double now);
     void presentNow();
 
     Stage& stage;

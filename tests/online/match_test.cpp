@@ -17,16 +17,16 @@ namespace {
 std::pair<Participant*, Participant*> openAndJoin(SimulatedMatch& match, LinkShape hostUp, LinkShape hostDown,
                                         LinkShape guestUp, LinkShape guestDown) {
     Participant& host = match.join(Request::OpenRoom, {}, hostUp, hostDown, 11);
-    for (int t = 0; t < 600 && !host.client.hasCode(); ++t) match.tick();
-    EXPECT_TRUE(host.client.hasCode());
-    EXPECT_EQ(host.client.phase(), MatchClient::Phase::Waiting);
-    Participant& guest = match.join(Request::JoinRoom, host.client.code(), guestUp, guestDown, 22);
-    for (int t = 0; t < 600 && guest.client.phase() != MatchClient::Phase::Playing; ++t) match.tick();
-    EXPECT_EQ(guest.client.phase(), MatchClient::Phase::Playing);
+    for (int t = 0; t < 600 && !host.client().hasCode(); ++t) match.tick();
+    EXPECT_TRUE(host.client().hasCode());
+    EXPECT_EQ(host.client().phase(), MatchClient::Phase::Waiting);
+    Participant& guest = match.join(Request::JoinRoom, host.client().code(), guestUp, guestDown, 22);
+    for (int t = 0; t < 600 && guest.client().phase() != MatchClient::Phase::Playing; ++t) match.tick();
+    EXPECT_EQ(guest.client().phase(), MatchClient::Phase::Playing);
     return {&host, &guest};
 }
 
-std::uint64_t finalChecksum(const Participant& player) { return snapshotChecksum(player.client.session().game()); }
+std::uint64_t finalChecksum(const Participant& player) { return snapshotChecksum(player.client().session().game()); }
 
 struct Network {
     const char* name;
@@ -70,7 +70,7 @@ TEST_P(MatchOverNetworks, BothPlayersAndTheRefereeEndOnTheSameWorld) {
     EXPECT_GE(match.counters.checksumsCompared, 2u * (kLastTick / online::kChecksumEvery) - 4);
     EXPECT_GT(referee.game.players[0].score + referee.game.players[1].score, 0) << "the ball was in play";
     for (const Participant* player : {host, guest}) {
-        const online::RollbackSession::Counts& counts = player->client.session().counts();
+        const online::RollbackSession::Counts& counts = player->client().session().counts();
         EXPECT_EQ(counts.resyncs, 0u);
         EXPECT_LE(counts.deepestRollback, online::RollbackSession::kWindow);
         if (network.hostUp.delayMax + network.guestUp.delayMax > 0) {
@@ -78,9 +78,9 @@ TEST_P(MatchOverNetworks, BothPlayersAndTheRefereeEndOnTheSameWorld) {
         }
     }
     if (network.guestFastEvery) {
-        EXPECT_GT(guest->client.timeSync().skipped(), kLastTick / network.guestFastEvery / 2)
+        EXPECT_GT(guest->client().timeSync().skipped(), kLastTick / network.guestFastEvery / 2)
             << "the side whose clock runs ahead lets ticks go";
-        EXPECT_LT(host->client.timeSync().skipped(), guest->client.timeSync().skipped() / 4);
+        EXPECT_LT(host->client().timeSync().skipped(), guest->client().timeSync().skipped() / 4);
     }
 }
 
@@ -102,12 +102,12 @@ TEST(MatchResync, AWorldThatDiffersFromTheRefereesIsReplacedByItsState) {
     const std::uint32_t kLastTick = 120 * 20;
     ASSERT_TRUE(match.playTo(kLastTick, 3 * kLastTick));
     EXPECT_EQ(match.counters.resyncs, 2u) << "one for each player, at the first checksum after tick 500";
-    EXPECT_EQ(host->client.session().counts().resyncs, 1u);
-    EXPECT_EQ(guest->client.session().counts().resyncs, 1u);
+    EXPECT_EQ(host->client().session().counts().resyncs, 1u);
+    EXPECT_EQ(guest->client().session().counts().resyncs, 1u);
     const SpoilableReferee& referee = *match.referees[0];
     EXPECT_EQ(finalChecksum(*host), referee.checksum());
     EXPECT_EQ(finalChecksum(*guest), referee.checksum());
-    EXPECT_GE(host->client.session().game().players[0].score, 1) << "the referee's extra point";
+    EXPECT_GE(host->client().session().game().players[0].score, 1) << "the referee's extra point";
 }
 
 // The guest's connection drops mid-rally: the host is told, the computer plays
@@ -118,30 +118,30 @@ TEST(MatchAway, APlayerGoneIsPlayedByTheComputerAndTakesItsSideBack) {
     auto [host, guest] = openAndJoin(match, kJittery, kJittery, kJittery, kJittery);
     for (int t = 0; t < 1200; ++t) match.tick();
     match.pullCable(*guest);
-    const std::uint64_t holdsBefore = host->client.session().counts().holds;
+    const std::uint64_t holdsBefore = host->client().session().counts().holds;
     bool sawAway = false;
     for (int t = 0; t < 600; ++t) {
         match.tick();
-        sawAway = sawAway || (host->client.partnerAway() && host->client.session().game().rightAway);
+        sawAway = sawAway || (host->client().partnerAway() && host->client().session().game().rightAway);
     }
     EXPECT_TRUE(sawAway) << "the host was told, and its world plays the guest's side as away";
-    EXPECT_TRUE(host->client.session().game().computerPlaysRight());
-    EXPECT_LT(host->client.session().counts().holds - holdsBefore, 30u) << "the host did not wait for the gone side";
-    const std::uint32_t hostTickWhileAway = host->client.session().tick();
+    EXPECT_TRUE(host->client().session().game().computerPlaysRight());
+    EXPECT_LT(host->client().session().counts().holds - holdsBefore, 30u) << "the host did not wait for the gone side";
+    const std::uint32_t hostTickWhileAway = host->client().session().tick();
     EXPECT_GT(hostTickWhileAway, 1700u);
 
-    Participant& back = match.join(Request::JoinRoom, host->client.code(), kJittery, kJittery, 33);
-    for (int t = 0; t < 600 && back.client.phase() != MatchClient::Phase::Playing; ++t) match.tick();
-    ASSERT_EQ(back.client.phase(), MatchClient::Phase::Playing);
-    EXPECT_EQ(back.client.session().side(), online::Side::Right);
+    Participant& back = match.join(Request::JoinRoom, host->client().code(), kJittery, kJittery, 33);
+    for (int t = 0; t < 600 && back.client().phase() != MatchClient::Phase::Playing; ++t) match.tick();
+    ASSERT_EQ(back.client().phase(), MatchClient::Phase::Playing);
+    EXPECT_EQ(back.client().session().side(), online::Side::Right);
     for (int t = 0; t < 120; ++t) match.tick();
-    EXPECT_FALSE(host->client.partnerAway());
-    EXPECT_FALSE(back.client.session().game().rightAway) << "its own keys play again";
+    EXPECT_FALSE(host->client().partnerAway());
+    EXPECT_FALSE(back.client().session().game().rightAway) << "its own keys play again";
     EXPECT_EQ(match.counters.playersBack, 1u);
 
-    guest->client.stopAt(0);  // the old connection plays no part
+    guest->driver.stopAt(0);  // the old connection plays no part
     guest->connected = false;
-    const std::uint32_t kLastTick = host->client.session().tick() + 1200;
+    const std::uint32_t kLastTick = host->client().session().tick() + 1200;
     ASSERT_TRUE(match.playTo(kLastTick, 4000));
     const SpoilableReferee& referee = *match.referees[0];
     EXPECT_EQ(finalChecksum(*host), referee.checksum());

@@ -1,6 +1,6 @@
 #pragma once
 
-// Two players' match clients and the server's hall joined by a network that
+// Two players' match drivers and the server's hall joined by a network that
 // exists only in ticks: each way of each link delays its messages by a number
 // of ticks drawn from a range, keeps their order, and now and then holds
 // everything for a burst, as a lost TCP segment does. The referee plays the
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "online/match_client.h"
+#include "online/match_driver.h"
 #include "server/counters.h"
 #include "server/game_world.h"
 #include "server/hall.h"
@@ -65,6 +66,8 @@ public:
         return true;
     }
     bool empty() const { return queue.empty(); }
+    // The link is gone: what was on its way is lost.
+    void clear() { queue.clear(); }
 
 private:
     struct InFlight {
@@ -83,8 +86,9 @@ public:
     struct Participant {
         Participant(online::MatchClient::Request request, const online::RoomCode& code, LinkShape up,
                LinkShape down, std::uint32_t seed)
-            : client(request, code), up(up, seed * 2 + 1), down(down, seed * 2 + 2), keys(seed) {}
-        online::MatchClient client;
+            : driver(request, code), up(up, seed * 2 + 1), down(down, seed * 2 + 2), keys(seed) {}
+        const online::MatchClient& client() const { return driver.client(); }
+        online::MatchDriver driver;
         DelayLine up, down;  // to the server, from it
         ConnectionId id = 0;
         bool connected = false, closedByServer = false;
@@ -113,7 +117,7 @@ public:
         player.id = ++lastId;
         hall.opened(player.id, "127.0.0.1", now());
         player.connected = true;
-        player.client.connected(now());
+        player.driver.linkOpened(now());
         return player;
     }
 
@@ -121,7 +125,19 @@ public:
     void pullCable(Participant& player) {
         hall.closed(player.id, now());
         player.connected = false;
-        player.client.disconnected("pulled");
+        player.driver.linkClosed("pulled");
+    }
+
+    // The player takes its side back on a new link, joining its room again.
+    void reconnect(Participant& player) {
+        player.id = ++lastId;
+        hall.opened(player.id, "127.0.0.1", now());
+        player.connected = true;
+        player.closedByServer = false;
+        player.up.clear();
+        player.down.clear();
+        player.driver.rejoin();
+        player.driver.linkOpened(now());
     }
 
     // One tick of the network: messages due arrive, each player's clock ticks
@@ -137,18 +153,18 @@ public:
                 if (player.connected) hall.received(player.id, player.buffer.data(), player.buffer.size(), now());
             }
             while (player.down.pop(ticks, player.buffer)) {
-                player.client.received(player.buffer.data(), player.buffer.size(), now());
+                player.driver.received(player.buffer.data(), player.buffer.size(), now());
             }
             if (player.closedByServer && player.down.empty() && player.connected) {
                 player.connected = false;
-                player.client.disconnected("closed by the server");
+                player.driver.linkClosed("closed by the server");
             }
             const int clockTicks = player.fastEvery && ticks % player.fastEvery == 0 ? 2 : 1;
             for (int i = 0; i < clockTicks; ++i) {
                 const std::uint8_t input = keysOf ? keysOf(player) : randomKeys(player);
-                player.client.tick(input, now());
+                player.driver.tick(input, now());
             }
-            while (player.client.takeOutgoing(player.buffer)) player.up.push(ticks, std::move(player.buffer));
+            while (player.driver.takeOutgoing(player.buffer)) player.up.push(ticks, std::move(player.buffer));
         }
         if (ticks % 30 == 0) hall.sweep(now());
     }
@@ -156,10 +172,10 @@ public:
     // Runs until every player still connected has settled at lastTick, or
     // `limit` ticks have passed; true when they settled.
     bool playTo(std::uint32_t lastTick, long limit) {
-        for (auto& player : players) player->client.stopAt(lastTick);
+        for (auto& player : players) player->driver.stopAt(lastTick);
         for (long t = 0; t < limit; ++t) {
             bool allSettled = true;
-            for (auto& player : players) allSettled = allSettled && (!player->connected || player->client.settled());
+            for (auto& player : players) allSettled = allSettled && (!player->connected || player->driver.settled());
             if (allSettled) return true;
             tick();
         }

@@ -15,7 +15,7 @@
 #include "relay_process.h"
 #include "server/game_world.h"
 #include "server/input_chain_world.h"
-#include "server/scripted_player.h"
+#include "scripted_player.h"
 #include "server/server.h"
 
 using online::RefusalReason;

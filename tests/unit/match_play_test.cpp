@@ -155,7 +155,7 @@ TEST_F(MatchPlayTest, EitherSetOfKeysPlaysOnesOwnSideAndTheScreenKeysStayHome) {
             open(side);
             startMatch(side);
             for (int tick = 0; tick < 4; ++tick) {
-                EXPECT_EQ(play->tick(*scenery, holding(c.keys), kTickSeconds), TickEnd::Continue);
+                EXPECT_EQ(play->tick(*scenery, holding(c.keys), kTickSeconds, 0.0), TickEnd::Continue);
             }
             EXPECT_EQ(play->client().session().tick(), 4u);
             EXPECT_EQ(lastInputsSent(), std::vector<std::uint8_t>(4, c.input));
@@ -168,7 +168,7 @@ TEST_F(MatchPlayTest, TheScreenKeysChangeThisScreenAlone) {
     startMatch(online::Side::Left);
     const int fadeRate = scenery->fadeRate;
     const Game before = play->client().session().game();
-    play->tick(*scenery, holding({ALLEGRO_KEY_2}), kTickSeconds);
+    play->tick(*scenery, holding({ALLEGRO_KEY_2}), kTickSeconds, 0.0);
     EXPECT_GT(scenery->fadeRate, fadeRate);
     Game alone = before;  // the same tick with no key at all
     KeyList keyList;
@@ -179,12 +179,28 @@ TEST_F(MatchPlayTest, TheScreenKeysChangeThisScreenAlone) {
 TEST_F(MatchPlayTest, EscapeEndsTheProgramAndLeavesTheMatch) {
     open(online::Side::Right);
     startMatch(online::Side::Right);
-    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
-    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE, ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Quit);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds, 0.0), TickEnd::Continue);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE, ALLEGRO_KEY_D}), kTickSeconds, 0.0), TickEnd::Quit);
     EXPECT_TRUE(network->sentOf(online::MessageType::Leave).empty());
     play->finish();
     EXPECT_EQ(network->sentOf(online::MessageType::Leave).size(), 1u);
     EXPECT_TRUE(network->closed);
+}
+
+// The match runs on the time the loop hands its ticks, not on a clock of its
+// own: its pings go out by that time alone, however long the test takes.
+TEST_F(MatchPlayTest, TheMatchKeepsTheTimeTheLoopHandsIt) {
+    open(online::Side::Left);
+    startMatch(online::Side::Left);
+    const std::size_t pingsAtStart = network->sentOf(online::MessageType::Ping).size();
+    EXPECT_EQ(pingsAtStart, 1u) << "one ping as the link opened";
+    double now = 0.0;
+    for (int tick = 0; tick < 10 * kTicksPerSecond; ++tick) {
+        play->tick(*scenery, holding({}), kTickSeconds, now);
+        now += 1.0 / 128;  // exact in binary: the half seconds fall on ticks
+    }
+    // The loop's time ran from 0 to 9.37 s: a ping at each half second after the first.
+    EXPECT_EQ(network->sentOf(online::MessageType::Ping).size(), pingsAtStart + 18);
 }
 
 TEST_F(MatchPlayTest, TheWorldShownIsTheCourtAtRestUntilTheMatchStarts) {
@@ -195,7 +211,7 @@ TEST_F(MatchPlayTest, TheWorldShownIsTheCourtAtRestUntilTheMatchStarts) {
     ASSERT_TRUE(online::readRoomCode("ABCDEFG", code));
     online::encodeRoomOpened(code, network->inbox.back());
     play->poll(0.0);
-    play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds);
+    play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds, 0.0);
     EXPECT_EQ(&play->world(), &*game);
     startMatch(online::Side::Left);
     EXPECT_EQ(&play->world(), &play->client().session().game());
@@ -211,14 +227,14 @@ TEST_F(MatchPlayTest, WordsOverTheFrameWhileWaitingWhenThePartnerGoesAndComesBac
     EXPECT_GT(pixelsDrawnOver(), 1000) << "partner gone";
     partner(online::PartnerNews::Back);
     EXPECT_GT(pixelsDrawnOver(), 1000) << "partner back, for a while";
-    for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) play->tick(*scenery, holding({}), kTickSeconds);
+    for (int tick = 0; tick < 3 * kTicksPerSecond; ++tick) play->tick(*scenery, holding({}), kTickSeconds, 0.0);
     EXPECT_EQ(pixelsDrawnOver(), 0) << "the return told long enough";
 }
 
 TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFailsEndsIt) {
     open(online::Side::Right);
     startMatch(online::Side::Right);
-    for (int tick = 0; tick < 10; ++tick) play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds);
+    for (int tick = 0; tick < 10; ++tick) play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds, 0.0);
     const std::uint64_t shown = snapshotChecksum(play->world());
     // The server took this side for gone and closed its link.
     network->now = MatchNetwork::State::Closed;
@@ -241,8 +257,8 @@ TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFai
     EXPECT_EQ(network->reconnects, 1);
     EXPECT_EQ(play->client().phase(), MatchClient::Phase::Ended);
     EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
-    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds), TickEnd::Continue);
-    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds), TickEnd::Quit);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds, 0.0), TickEnd::Continue);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds, 0.0), TickEnd::Quit);
 }
 
 TEST_F(MatchPlayTest, AWayBackThatPlaysMayComeBackAgain) {

@@ -33,8 +33,6 @@ const matchServer = {
 
 const BOTH_IN_VIEW = ['--disable-background-timer-throttling', '--disable-renderer-backgrounding',
   '--disable-backgrounding-occluded-windows'];
-const PHASE_PLAYING = 3;
-const PHASE_ENDED = 4;
 
 const playerX = (page, side) => page.evaluate((s) => Module._volley_player_x(s), side);
 const scoreOf = (page) => page.evaluate(() => `${Module._volley_score(0)} : ${Module._volley_score(1)}`);
@@ -123,7 +121,7 @@ async function checkHiddenTab(host, guest) {
   const before = await statusOf(guest);
   const shownAt = Date.now();
   await setHidden(host, false);
-  const back = await waitForStatus(host, (s) => s.phase === PHASE_PLAYING && s.tick > before.tick, 10);
+  const back = await waitForStatus(host, (s) => s.phaseName === 'playing' && s.tick > before.tick, 10);
   // The time is reported; the check is that the host jumped to the guest's
   // tick rather than played the gap (measured: see the line printed).
   const took = Date.now() - shownAt;
@@ -144,7 +142,7 @@ async function checkSameEnd(pages, session) {
   const last = Math.max(...ticks) + 240;
   await Promise.all(pages.map(({ page }) => page.evaluate((t) => Module._volley_online_stop_at(t), last)));
   const settled = await Promise.all(pages.map(({ page }) =>
-    waitForStatus(page, (s) => s.tick === last && s.phase === PHASE_PLAYING, 30)
+    waitForStatus(page, (s) => s.tick === last && s.phaseName === 'playing', 30)
       .then(() => page.waitForFunction(() => Module._volley_online_settled() === 1, { timeout: 30000 })
         .then(() => statusOf(page), () => null))));
   check(`both pages settle at tick ${last}`, settled.every(Boolean));
@@ -203,12 +201,12 @@ async function matchOfTwoPages(session) {
   const opened = Date.now();
   const guest = session.watch(await guestContext.newPage());
   await guest.goto(link);
-  const first = await waitForStatus(guest, (s) => s.phase === PHASE_PLAYING && s.tick >= 1, 60);
+  const first = await waitForStatus(guest, (s) => s.phaseName === 'playing' && s.tick >= 1, 60);
   const elapsed = Date.now() - opened;
   check('the link joins the room at once', first !== null);
   if (!first) return;
   console.log(`time from opening the link to the first shared tick: ${elapsed} ms`);
-  const hostStatus = await waitForStatus(host, (s) => s.phase === PHASE_PLAYING, 20);
+  const hostStatus = await waitForStatus(host, (s) => s.phaseName === 'playing', 20);
   check('the room\'s opener plays the left side, the guest the right',
     hostStatus?.side === 'left' && first.side === 'right');
   await sleep(500);

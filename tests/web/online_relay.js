@@ -82,8 +82,8 @@ async function match(session) {
   player.stderr.on('data', (chunk) => { output += chunk; });
   const ended = new Promise((resolve) => player.once('exit', resolve));
 
-  await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._volley_online_status())).phase === 3,
-    { timeout: 20000 });
+  await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._volley_online_status())).phase ===
+    JSON.parse(Module.UTF8ToString(Module._volley_online_numbers())).phases.playing, { timeout: 20000 });
   // The computer plays the page's side too: 9 held a moment (a tick the page
   // holds for its partner's keys takes none of ours).
   await page.keyboard.down('Digit9');

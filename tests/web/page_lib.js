@@ -234,12 +234,17 @@ async function switchComputer(page, side, wanted, tap, what) {
 const handToComputer = (page, key, side) =>
   switchComputer(page, side, true, () => holdKey(page, key, 100), key);
 
-// The page's online match as the game tells it (web/match_status.h); null
-// before the game has loaded or with no match.
+// The page's online match as the game tells it (web/match_status.h), its
+// phase also named (phaseName, by the game's own numbers); null before the
+// game has loaded or with no match.
 const statusOf = (page) => page.evaluate(() => {
   if (typeof Module === 'undefined' || !Module.calledRun || !Module._volley_online_status) return null;
   const text = Module.UTF8ToString(Module._volley_online_status());
-  return text ? JSON.parse(text) : null;
+  if (!text) return null;
+  const status = JSON.parse(text);
+  const { phases } = JSON.parse(Module.UTF8ToString(Module._volley_online_numbers()));
+  status.phaseName = Object.keys(phases).find((name) => phases[name] === status.phase);
+  return status;
 });
 
 // The page's match status once `test` holds of it, or null after `seconds`.

@@ -29,13 +29,12 @@ const matchServer = {
   args: ['--gone-after', '5'],
   cwd: path.join(buildDir, 'run'),  // the referee's ball
 };
-const PHASE_PLAYING = 3;
 
 const courtLabel = (page) => page.$eval('#game', (canvas) => canvas.getAttribute('aria-label'));
 
 const answers = {
   playing: async (page, seconds) => {
-    const status = await waitForStatus(page, (s) => s.phase === PHASE_PLAYING && s.tick >= 1, Number(seconds));
+    const status = await waitForStatus(page, (s) => s.phaseName === 'playing' && s.tick >= 1, Number(seconds));
     return status ? `${status.side} ${status.tick}` : `none ${JSON.stringify(await statusOf(page))}`;
   },
   status: async (page) => JSON.stringify(await statusOf(page)),

@@ -1,6 +1,7 @@
-// The match server's load: ROOMS matches of two scripted players each, every
-// player at 120 ticks a second of real time, its inputs every other tick and
-// a checksum every 120, all on this one thread. Measures, over SECONDS after
+// The match server's load: ROOMS matches of two players each, every one a
+// real match driver with its rollback session, as the game's, on the
+// driver's 120 Hz clock of real time, holding keys from a seeded random
+// source, all on this one thread. Measures, over SECONDS after
 // the rooms are full, the server process's own processor time (from
 // /proc/PID/stat) and so the rooms one core holds, its resident memory per
 // room, and how long a tick's inputs take from the player who played it to
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,7 +22,8 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
-#include "server/scripted_player.h"
+#include "net/client_link.h"
+#include "online/match_driver.h"
 
 namespace {
 
@@ -118,8 +121,44 @@ long residentKilobytes(std::uint64_t pid) {
     return 0;
 }
 
+using online::MatchClient;
+using online::MatchDriver;
+
 struct LoadPlayer {
-    std::unique_ptr<ScriptedPlayer> script;
+    LoadPlayer(LinkLoop& loop, std::uint32_t seed) : link(std::make_unique<ClientLink>(loop)), random(seed) {}
+
+    // Connects and asks; a guest once its host's code is known.
+    void start(std::uint16_t port, MatchClient::Request request, const online::RoomCode& code = {}) {
+        driver = std::make_unique<MatchDriver>(request, code);
+        link->connect("127.0.0.1", port);
+    }
+
+    // The link's news in, every tick due played, the messages out.
+    void run(double now) {
+        if (!driver) return;
+        if (link->state() == ClientLink::State::Open) driver->linkOpened(now);
+        while (link->receive(buffer)) driver->received(buffer.data(), buffer.size(), now);
+        if (link->state() == ClientLink::State::Closed) driver->linkClosed(link->closeReason());
+        while (driver->tickDue(now)) {
+            // Keys held for a few ticks at a time, as a person's are.
+            if (random() % 8 == 0) holding = static_cast<std::uint8_t>(random() & online::input::kFromPlayer);
+            if (driver->tick(holding, now) == MatchClient::TickResult::Played) {
+                playedAt[driver->client().session().ownLast() % kPlayedKept] = now;
+            }
+        }
+        driver->sendWaiting([this](const std::vector<std::uint8_t>& message) { link->send(message); });
+    }
+
+    bool playing() const { return driver && driver->phase() == MatchClient::Phase::Playing; }
+    bool ended() const { return driver && driver->phase() == MatchClient::Phase::Ended; }
+    std::uint32_t ownTick() const { return driver ? driver->client().session().ownLast() : 0; }
+    std::uint32_t partnerTick() const { return driver ? driver->client().session().partnerConfirmed() : 0; }
+
+    std::unique_ptr<ClientLink> link;
+    std::unique_ptr<MatchDriver> driver;
+    std::mt19937 random;
+    std::uint8_t holding = 0;
+    std::vector<std::uint8_t> buffer;
     std::vector<double> playedAt = std::vector<double>(kPlayedKept, 0.0);
     std::uint32_t partnerSeen = 0;
 };
@@ -134,53 +173,45 @@ int main(int argc, char** argv) {
     const long memoryBefore = residentKilobytes(options.pid);
     LinkLoop loop;
     const auto port = static_cast<std::uint16_t>(options.port);
-    std::vector<LoadPlayer> players(2 * options.rooms);
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        players[i].script = std::make_unique<ScriptedPlayer>(loop, port, static_cast<std::uint32_t>(i + 1));
-    }
-    // Every room opened and joined before the clock starts.
-    const auto setUp = std::chrono::steady_clock::now();
-    for (std::size_t room = 0; room < options.rooms; ++room) players[2 * room].script->openRoom();
+    std::vector<LoadPlayer> players;
+    players.reserve(2 * options.rooms);
+    for (std::size_t i = 0; i < 2 * options.rooms; ++i) players.emplace_back(loop, static_cast<std::uint32_t>(i + 1));
+    // Every room opened and joined before the measure starts; the players in
+    // a match already play on, and so are heard by the server.
+    const auto clock = std::chrono::steady_clock::now();
+    for (std::size_t room = 0; room < options.rooms; ++room) players[2 * room].start(port, MatchClient::Request::OpenRoom);
+    const auto refused = [&](std::size_t i) {
+        if (!players[i].ended()) return false;
+        std::fprintf(stderr, "%s: player %zu: %s (the server's --max-per-address too low?)\n", kProgram, i,
+                     players[i].driver->client().endSentence().c_str());
+        return true;
+    };
     std::size_t started = 0;
-    std::vector<bool> joined(options.rooms, false);
-    double lastKeepAlive = 0.0;
     while (started < players.size()) {
-        // Players already in a match say so while the others join: the
-        // server takes a second's silence for a player gone.
-        if (seconds(setUp) > lastKeepAlive + 0.2) {
-            lastKeepAlive = seconds(setUp);
-            for (LoadPlayer& player : players) {
-                if (player.script->started) player.script->sendInputs();
-            }
-        }
-        if (seconds(setUp) > kSetUpLimit) {
+        if (seconds(clock) > kSetUpLimit) {
             std::fprintf(stderr, "%s: only %zu of %zu players in a match after %.0f s\n", kProgram, started,
                          players.size(), kSetUpLimit);
             return 1;
         }
         loop.runFor(0.001);
         started = 0;
+        const double now = seconds(clock);
         for (std::size_t room = 0; room < options.rooms; ++room) {
-            ScriptedPlayer& host = *players[2 * room].script;
-            host.step(0);
-            players[2 * room + 1].script->step(0);
-            if (host.refused || players[2 * room + 1].script->refused) {
-                std::fprintf(stderr, "%s: the server refused a player (reason %d): raise its --max-per-address?\n",
-                             kProgram, static_cast<int>(host.refused ? host.refusal : players[2 * room + 1].script->refusal));
-                return 1;
+            LoadPlayer& host = players[2 * room];
+            LoadPlayer& guest = players[2 * room + 1];
+            host.run(now);
+            guest.run(now);
+            if (refused(2 * room) || refused(2 * room + 1)) return 1;
+            if (!guest.driver && host.driver->client().hasCode()) {
+                guest.start(port, MatchClient::Request::JoinRoom, host.driver->client().code());
             }
-            if (!joined[room] && host.code[0]) {
-                players[2 * room + 1].script->join(host.code);
-                joined[room] = true;
-            }
-            started += host.started + players[2 * room + 1].script->started;
+            started += host.playing() + guest.playing();
         }
     }
     const long memoryFull = residentKilobytes(options.pid);
 
     // Play: a second to settle, then the measured seconds.
-    const double settle = 1.0;
-    const auto clock = std::chrono::steady_clock::now();
+    const double settle = seconds(clock) + 1.0;
     std::vector<std::uint64_t> oneWay(100001, 0);  // by 0.1 ms, the last slot for all above
     ProcessorTime cpuStart;
     double measureStart = 0.0;
@@ -193,20 +224,15 @@ int main(int argc, char** argv) {
             measuring = true;
             cpuStart = processorTime(options.pid);
             measureStart = now;
-            for (const LoadPlayer& player : players) ticksAtStart += player.script->ownTick();
+            for (const LoadPlayer& player : players) ticksAtStart += player.ownTick();
         }
         if (now >= settle + options.seconds) break;
-        const auto due = static_cast<std::uint32_t>(now * 120);
         for (std::size_t i = 0; i < players.size(); ++i) {
             LoadPlayer& player = players[i];
             const LoadPlayer& partner = players[i ^ 1];
-            ScriptedPlayer& script = *player.script;
-            while (script.step(due)) player.playedAt[script.ownTick() % kPlayedKept] = now;
-            if (script.refused) {
-                std::fprintf(stderr, "%s: player %zu refused (reason %d)\n", kProgram, i, static_cast<int>(script.refusal));
-                return 1;
-            }
-            for (; player.partnerSeen < script.partnerTick(); ++player.partnerSeen) {
+            player.run(now);
+            if (refused(i)) return 1;
+            for (; player.partnerSeen < player.partnerTick(); ++player.partnerSeen) {
                 if (!measuring) continue;
                 const double took = now - partner.playedAt[(player.partnerSeen + 1) % kPlayedKept];
                 ++oneWay[std::min<std::size_t>(static_cast<std::size_t>(took * 10000), oneWay.size() - 1)];
@@ -218,7 +244,7 @@ int main(int argc, char** argv) {
     const double userCpu = cpuEnd.user - cpuStart.user;
     const double wall = seconds(clock) - measureStart;
     std::uint64_t ticks = 0;
-    for (const LoadPlayer& player : players) ticks += player.script->ownTick();
+    for (const LoadPlayer& player : players) ticks += player.ownTick();
     ticks -= ticksAtStart;
 
     std::uint64_t count = 0;

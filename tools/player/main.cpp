@@ -1,6 +1,6 @@
 // volley-player: one side of an online match on a volley-server, with no
-// window, for the tests and the benchmarks. Its own 120 Hz clock (or K times
-// faster) ticks the match client; the WebSocket is polled between ticks.
+// window, for the tests and the benchmarks. The match driver's 120 Hz clock
+// (or K times faster) ticks the match; the WebSocket is polled between ticks.
 //   volley-player HOST:PORT (--open | --join CODE | --quick) [--script FILE | --computer]
 //                 [--ticks N] [--speed K] [--trace FILE] [--leave-at TICK] [--timeout SECONDS]
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "cli/output_files.h"
 #include "core/fade_rate.h"
 #include "core/tick_rate.h"
+#include "online/match_driver.h"
 #include "online/side_keys.h"
 #include "player/input_delay.h"
 #include "player/player_options.h"
@@ -30,13 +31,11 @@
 namespace {
 
 const char* const kProgram = "volley-player";
-// As the game does: a clock more than a quarter second behind drops the
-// ticks it missed instead of racing through them.
-const double kMostBehind = 0.25;
 // The longest wait between two looks at the socket.
 const double kLongestWait = 0.002;
 
 using online::MatchClient;
+using online::MatchDriver;
 using Clock = std::chrono::steady_clock;
 
 // The script's inputs for our side, one a tick; 2 (after a message) when it
@@ -65,8 +64,8 @@ int readScript(const char* path, std::vector<std::uint8_t>& inputs) {
 class HeadlessPlayer {
 public:
     HeadlessPlayer(const PlayerOptions& options, std::vector<std::uint8_t> script, std::FILE* trace)
-        : options(options), script(std::move(script)), trace(trace), link(loop), client(options.request, options.code) {
-        if (options.ticks) client.stopAt(options.ticks);
+        : options(options), script(std::move(script)), trace(trace), link(loop), driver(options.request, options.code) {
+        if (options.ticks) driver.stopAt(options.ticks);
     }
 
     int run() {
@@ -76,11 +75,7 @@ public:
             loop.poll();
             takeNews();
             const double now = gameNow();
-            if (now >= nextTick) {
-                if (now - nextTick > kMostBehind) nextTick = now;
-                nextTick += kTickSeconds;
-                playTick(now);
-            }
+            if (driver.tickDue(now)) playTick(now);
             sendWaiting();
             writeTrace();
             if (const int status = finished(); status >= 0) return status;
@@ -94,42 +89,34 @@ private:
     }
 
     void takeNews() {
-        if (!saidConnected && link.state() == ClientLink::State::Open) {
-            client.connected(gameNow());
-            saidConnected = true;
-        }
-        while (link.receive(buffer)) client.received(buffer.data(), buffer.size(), gameNow());
-        if (link.state() == ClientLink::State::Closed) client.disconnected(link.closeReason());
-        if (client.hasCode() && !saidCode) {
-            std::printf("room %s\n", online::roomCodeText(client.code()).c_str());
-            saidCode = true;
-        }
-        if (client.phase() == MatchClient::Phase::Playing && !saidPlaying) {
+        if (link.state() == ClientLink::State::Open) driver.linkOpened(gameNow());
+        while (link.receive(buffer)) driver.received(buffer.data(), buffer.size(), gameNow());
+        if (link.state() == ClientLink::State::Closed) driver.linkClosed(link.closeReason());
+        const MatchClient& client = driver.client();
+        const MatchDriver::News news = driver.takeNews();
+        if (news.code) std::printf("room %s\n", online::roomCodeText(client.code()).c_str());
+        if (news.playing) {
             std::printf("playing %s from tick %" PRIu32 "\n",
                         client.session().side() == online::Side::Left ? "left" : "right", client.session().tick());
-            saidPlaying = true;
         }
-        if (client.partnerAway() != saidAway) {
-            saidAway = client.partnerAway();
-            std::printf("partner %s at tick %" PRIu32 "\n", saidAway ? "gone" : "back", client.session().tick());
+        if (news.partnerGone || news.partnerBack) {
+            std::printf("partner %s at tick %" PRIu32 "\n", news.partnerGone ? "gone" : "back",
+                        client.session().tick());
         }
         std::fflush(stdout);
     }
 
     std::uint8_t nextInput() {
-        if (options.computer) {
-            const Game& game = client.session().game();
-            const bool on = client.session().side() == online::Side::Left ? game.leftComputer : game.rightComputer;
-            return on ? 0 : online::input::kComputerSwitch;
-        }
+        if (options.computer) return driver.computerInput();
         return scriptAt < script.size() ? script[scriptAt++] : 0;
     }
 
     void playTick(double now) {
+        const MatchClient& client = driver.client();
         const bool playing = client.phase() == MatchClient::Phase::Playing;
         const std::uint8_t input = playing ? nextInput() : 0;
         const bool frozen = client.session().game().pauseTimer > 0.0;
-        if (client.tick(input, now) == MatchClient::TickResult::Played) {
+        if (driver.tick(input, now) == MatchClient::TickResult::Played) {
             const online::RollbackSession& session = client.session();
             delay.played(session.tick(), session.ownInput(session.tick()), frozen, session.game(), session.side());
         }
@@ -141,14 +128,14 @@ private:
     }
 
     void sendWaiting() {
-        while (client.takeOutgoing(buffer)) link.send(buffer);
+        driver.sendWaiting([this](const std::vector<std::uint8_t>& message) { link.send(message); });
     }
 
     // Every tick whose inputs both sides know, as volley-replay --trace
     // writes it (the screen's fade rate is the starting one: no screen here).
     void writeTrace() {
-        if (!trace || client.phase() != MatchClient::Phase::Playing) return;
-        const online::RollbackSession& session = client.session();
+        if (!trace || driver.phase() != MatchClient::Phase::Playing) return;
+        const online::RollbackSession& session = driver.client().session();
         for (; traced < session.confirmedTick(); ++traced) {
             const Game* state = session.stateAt(traced + 1);
             if (!state) continue;
@@ -161,6 +148,7 @@ private:
 
     // The exit status once the run is over, or -1.
     int finished() {
+        const MatchClient& client = driver.client();
         if (leaving) {
             link.close();
             loop.runFor(0.2);
@@ -170,7 +158,7 @@ private:
             const online::RollbackSession& session = client.session();
             std::printf("final %" PRIu32 " %016" PRIx64 "\n", session.tick(), snapshotChecksum(session.game()));
             std::fflush(stdout);
-            client.leave();
+            driver.leave();
             sendWaiting();
             link.close();
             loop.runFor(0.5);
@@ -194,7 +182,7 @@ private:
     }
 
     void wait() {
-        const double untilTick = (nextTick - gameNow()) / options.speed;
+        const double untilTick = driver.untilNextTick(gameNow()) / options.speed;
         const double seconds = std::min(std::max(untilTick, 0.0), kLongestWait);
         if (seconds <= 0.0) return;
         const Clock::time_point before = Clock::now();
@@ -205,6 +193,7 @@ private:
     }
 
     void printStats() const {
+        const MatchClient& client = driver.client();
         const online::RollbackSession::Counts& counts = client.session().counts();
         const MatchClient::Traffic& traffic = client.traffic();
         const double seconds = std::max(static_cast<double>(client.session().tick()) / kTicksPerSecond, 1e-9);
@@ -226,15 +215,14 @@ private:
     std::FILE* trace;
     LinkLoop loop;
     ClientLink link;
-    MatchClient client;
+    MatchDriver driver;
     InputDelay delay;
     TraceFormatter formatter;
     std::string line;
     std::uint32_t traced = 0;  // the last tick written to the trace
     std::vector<std::uint8_t> buffer;
     Clock::time_point start;
-    double nextTick = 0.0;
-    bool saidConnected = false, saidCode = false, saidPlaying = false, saidAway = false, leaving = false;
+    bool leaving = false;
 };
 
 }  // namespace

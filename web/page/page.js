@@ -30,7 +30,7 @@ const Module = {
     if (problemShown) return;
     statusLine.hidden = true;
     const linkedRoom = new URLSearchParams(location.search).get('room');
-    if (linkedRoom !== null ? startOnline(JOIN, linkedRoom) : newGame()) keepForOffline();
+    if (linkedRoom !== null ? startOnline('joinRoom', linkedRoom) : newGame()) keepForOffline();
   },
   onAbort() {
     showProblem('The game stopped: the browser console tells why.');
@@ -301,12 +301,13 @@ window.addEventListener('pointerdown', (event) => {
 // opens the WebSocket to the match server and carries the messages both ways.
 // The server is the one the page came from, unless the link names another
 // (?server=HOST:PORT); a link with ?room=CODE joins that room at once.
-const OPEN_ROOM = 0;
-const JOIN = 1;
-const QUICK_MATCH = 2;
-const PHASE_WAITING = 2;
-const PHASE_PLAYING = 3;
-const PHASE_ENDED = 4;
+// The match's numbers (its requests, its phases) are the game's own, read
+// once from the module when first needed.
+let numbersRead = null;
+function matchNumbers() {
+  if (!numbersRead) numbersRead = JSON.parse(Module.UTF8ToString(Module._volley_online_numbers()));
+  return numbersRead;
+}
 const NO_SERVER = 'Online play needs a match server, volley-server, and none answered at ' +
   '{server}. Whoever hosts the page can run one: the README\'s "Play online" tells how.';
 const onlinePanel = document.getElementById('online');
@@ -377,7 +378,7 @@ function startOnline(request, code = '') {
   closeSocket();
   const server = matchServer();
   const started = withText(code, (codeText) => withText(server, (serverText) =>
-    Module._volley_online_start(request, codeText, serverText)));
+    Module._volley_online_start(matchNumbers().requests[request], codeText, serverText)));
   if (!started) {
     if (!Module._volley_new_game()) {
       showProblem('The game could not start: the browser console tells why.');
@@ -400,7 +401,7 @@ function startOnline(request, code = '') {
   gameOver.hidden = true;
   onlineChoices.hidden = true;
   onlineRoom.hidden = true;
-  onlineWords.textContent = request === JOIN ? `Joining room ${code.toUpperCase()}…` : 'Asking the match server…';
+  onlineWords.textContent = request === 'joinRoom' ? `Joining room ${code.toUpperCase()}…` : 'Asking the match server…';
   onlinePanel.hidden = false;
   openSocket(server);
   canvas.focus();
@@ -488,19 +489,20 @@ function closeSocket() {
 function followMatch() {
   const status = matchStatus();
   if (!status || status.phase === shownPhase) return;
+  const phases = matchNumbers().phases;
   shownPhase = status.phase;
-  if (status.phase === PHASE_WAITING && status.code) {
+  if (status.phase === phases.waiting && status.code) {
     document.getElementById('room-code').textContent = status.code;
     roomLink.value = linkToRoom(status.code);
     onlineRoom.hidden = false;
     onlineWords.textContent = 'Waiting for your partner…';
-  } else if (status.phase === PHASE_WAITING) {
+  } else if (status.phase === phases.waiting) {
     onlineWords.textContent = 'Waiting for a partner…';
-  } else if (status.phase === PHASE_PLAYING) {
+  } else if (status.phase === phases.playing) {
     onlinePanel.hidden = true;
     setOnlineSide(status.side);
     canvas.focus();
-  } else if (status.phase === PHASE_ENDED) {
+  } else if (status.phase === phases.ended) {
     setOnlineSide('');
     closeSocket();
     const sentence = status.ended.charAt(0).toUpperCase() + status.ended.slice(1);
@@ -516,11 +518,11 @@ for (const button of document.querySelectorAll('.show-online')) {
     document.getElementById('open-room').focus();
   });
 }
-document.getElementById('open-room').addEventListener('click', () => startOnline(OPEN_ROOM));
-document.getElementById('quick-match').addEventListener('click', () => startOnline(QUICK_MATCH));
+document.getElementById('open-room').addEventListener('click', () => startOnline('openRoom'));
+document.getElementById('quick-match').addEventListener('click', () => startOnline('quickMatch'));
 document.getElementById('join-form').addEventListener('submit', (event) => {
   event.preventDefault();
-  startOnline(JOIN, joinCode.value.trim());
+  startOnline('joinRoom', joinCode.value.trim());
 });
 document.getElementById('play-here').addEventListener('click', newGame);
 document.getElementById('copy-link').addEventListener('click', () => {

@@ -1,13 +1,14 @@
 #pragma once
 
-// A player of the protocol with no rollback, for the tests and the
-// benchmark: it holds keys from a seeded random source, sends its inputs
+// A player of the protocol with no rollback, for the server's tests, which
+// steer its every message: it holds keys from a seeded random source, sends its inputs
 // every two ticks from its last acknowledged one, keeps its partner's
 // confirmed inputs, and plays both sides' confirmed ticks into an
 // InputChainWorld and, when the server's referee plays the game itself (its
 // match starts from a game's state), into the game too; it sends the
 // checksum of the world the referee plays, as a game would. It never runs
-// more than 30 ticks past its partner's confirmed ones.
+// more than the rollback window past its partner's confirmed ones, as a game
+// may not.
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -18,11 +19,10 @@
 #include "server/game_world.h"
 #include "server/input_chain_world.h"
 #include "online/protocol.h"
+#include "online/rollback_session.h"
 
 class ScriptedPlayer {
 public:
-    static constexpr std::uint32_t kWindow = 30;
-
     ScriptedPlayer(LinkLoop& loop, std::uint16_t port, std::uint32_t seed);
 
     void openRoom();

@@ -1,4 +1,4 @@
-#include "server/scripted_player.h"
+#include "scripted_player.h"
 
 #include <algorithm>
 
@@ -36,7 +36,8 @@ bool ScriptedPlayer::step(std::uint32_t lastTick) {
             refusal = online::RefusalReason::Malformed;
         }
     }
-    if (!started || refused || ownTick() >= lastTick || ownTick() >= partnerTick() + kWindow) return false;
+    if (!started || refused || ownTick() >= lastTick) return false;
+    if (ownTick() >= partnerTick() + online::RollbackSession::kWindow) return false;
     // Keys held for a few ticks at a time, as a person's are.
     if (random() % 8 == 0) holding = static_cast<std::uint8_t>(random() & online::input::kFromPlayer);
     mine.push_back(holding);

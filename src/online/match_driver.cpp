@@ -1,0 +1,68 @@
+#include "online/match_driver.h"
+
+#include "core/tick_rate.h"
+
+namespace online {
+
+MatchDriver::MatchDriver(Request request, const RoomCode& code) : client_(std::in_place, request, code) {}
+
+void MatchDriver::linkOpened(double now) {
+    if (opened) return;
+    opened = true;
+    client_->connected(now);
+}
+
+void MatchDriver::received(const std::uint8_t* bytes, std::size_t size, double now) {
+    client_->received(bytes, size, now);
+}
+
+void MatchDriver::linkClosed(const std::string& why) {
+    if (closed) return;
+    closed = true;
+    client_->disconnected(why);
+}
+
+void MatchDriver::rejoin() {
+    const RoomCode code = client_->code();
+    client_.emplace(Request::JoinRoom, code);
+    client_->stopAt(stopTick);
+    opened = closed = false;
+    toldPlaying = toldAway = toldEnd = false;
+}
+
+bool MatchDriver::tickDue(double now) {
+    if (now < nextTick) return false;
+    if (now - nextTick > kMostBehind) nextTick = now;
+    nextTick += kTickSeconds;
+    return true;
+}
+
+double MatchDriver::untilNextTick(double now) const { return now < nextTick ? nextTick - now : 0.0; }
+
+MatchDriver::TickResult MatchDriver::tick(std::uint8_t input, double now) { return client_->tick(input, now); }
+
+std::uint8_t MatchDriver::computerInput() const {
+    const Game& game = client_->session().game();
+    const bool on = client_->session().side() == Side::Left ? game.leftComputer : game.rightComputer;
+    // The switch toggles: pressed only while the computer is off.
+    return on ? 0 : input::kComputerSwitch;
+}
+
+void MatchDriver::stopAt(std::uint32_t lastTick) {
+    stopTick = lastTick;
+    client_->stopAt(lastTick);
+}
+
+MatchDriver::News MatchDriver::takeNews() {
+    News news;
+    if (!toldCode && client_->hasCode()) news.code = toldCode = true;
+    if (!toldPlaying && client_->phase() == Phase::Playing) news.playing = toldPlaying = true;
+    if (toldPlaying && client_->partnerAway() != toldAway) {
+        toldAway = client_->partnerAway();
+        (toldAway ? news.partnerGone : news.partnerBack) = true;
+    }
+    if (!toldEnd && client_->phase() == Phase::Ended) news.ended = toldEnd = true;
+    return news;
+}
+
+}  // namespace online
