@@ -9,10 +9,7 @@
 namespace runtime {
 namespace {
 
-uint64_t newVersion() {
-    static uint64_t last = 0;
-    return ++last;
-}
+uint64_t newVersion() { return ++state().bitmaps.lastVersion; }
 
 }  // namespace
 
@@ -68,7 +65,7 @@ ALLEGRO_BITMAP* al_clone_bitmap(ALLEGRO_BITMAP* bitmap) {
 
 void al_destroy_bitmap(ALLEGRO_BITMAP* bitmap) {
     if (!bitmap) return;
-    if (runtime::state().target == bitmap) runtime::state().target = nullptr;
+    if (runtime::state().drawing.target == bitmap) runtime::state().drawing.target = nullptr;
     delete bitmap;
 }
 
@@ -114,7 +111,7 @@ ALLEGRO_COLOR al_get_pixel(ALLEGRO_BITMAP* bitmap, int x, int y) {
 }
 
 void al_put_pixel(int x, int y, ALLEGRO_COLOR colour) {
-    ALLEGRO_BITMAP* target = runtime::state().target;
+    ALLEGRO_BITMAP* target = runtime::state().drawing.target;
     if (!target || x < 0 || y < 0 || x >= target->width || y >= target->height) return;
     runtime::settle(target, x, y, x + 1, y + 1);
     runtime::storeColour(target->row(y) + x * 4, colour);
@@ -122,7 +119,7 @@ void al_put_pixel(int x, int y, ALLEGRO_COLOR colour) {
 }
 
 void al_clear_to_color(ALLEGRO_COLOR colour) {
-    ALLEGRO_BITMAP* target = runtime::state().target;
+    ALLEGRO_BITMAP* target = runtime::state().drawing.target;
     if (!target) return;
     uint8_t pixel[4];
     runtime::storeColour(pixel, colour);

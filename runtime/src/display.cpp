@@ -15,31 +15,25 @@ struct ALLEGRO_DISPLAY {
     ALLEGRO_EVENT_SOURCE events;
 };
 
-namespace {
-
-ALLEGRO_DISPLAY* currentDisplay = nullptr;
-int newDisplayFlags = 0;
-
-}  // namespace
-
 void al_set_new_display_option(int, int, int) {}
 
-void al_set_new_display_flags(int flags) { newDisplayFlags = flags; }
+void al_set_new_display_flags(int flags) { runtime::state().display.newFlags = flags; }
 
 // One display at a time; it lives until the process ends.
 ALLEGRO_DISPLAY* al_create_display(int width, int height) {
-    if (currentDisplay || !runtime::platform::openScreen(width, height)) return nullptr;
+    runtime::RuntimeState::Display& displays = runtime::state().display;
+    if (displays.current || !runtime::platform::openScreen(width, height)) return nullptr;
     std::unique_ptr<ALLEGRO_DISPLAY> display(new (std::nothrow) ALLEGRO_DISPLAY);
     if (!display) return nullptr;
     display->backBuffer.reset(runtime::newBitmap(width, height));
     if (!display->backBuffer) return nullptr;
-    display->flags = newDisplayFlags;
+    display->flags = displays.newFlags;
     if ((display->flags & ALLEGRO_FULLSCREEN_WINDOW) && !runtime::platform::setFullScreen(true)) {
         display->flags &= ~ALLEGRO_FULLSCREEN_WINDOW;
     }
-    currentDisplay = display.release();
-    al_set_target_bitmap(currentDisplay->backBuffer.get());
-    return currentDisplay;
+    displays.current = display.release();
+    al_set_target_bitmap(displays.current->backBuffer.get());
+    return displays.current;
 }
 
 void al_set_window_title(ALLEGRO_DISPLAY* display, const char* title) {
@@ -70,9 +64,10 @@ ALLEGRO_BITMAP* al_get_backbuffer(ALLEGRO_DISPLAY* display) {
 }
 
 void al_flip_display() {
-    if (!currentDisplay) return;
+    const ALLEGRO_DISPLAY* display = runtime::state().display.current;
+    if (!display) return;
     // A screen shows no translucency (platform.h): the alpha bytes a laying
     // still owes the frame (SettledSpans) need not be written for it.
-    const ALLEGRO_BITMAP* frame = currentDisplay->backBuffer.get();
+    const ALLEGRO_BITMAP* frame = display->backBuffer.get();
     runtime::platform::showFrame(frame->pixels.data(), frame->width, frame->height, frame->width * 4);
 }

@@ -38,7 +38,7 @@ void copyRows(ALLEGRO_BITMAP* source, ALLEGRO_BITMAP* target, int left, int top,
 
 void blendRows(ALLEGRO_BITMAP* source, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target,
                int left, int top, int fromX, int fromY, int width, int height) {
-    const Blender blender = state().blender;
+    const Blender blender = state().drawing.blender;
     const BlendRule rule(blender, tint);
     const bool leaveClear = clearTexelsLeavePixels(blender, tint);
     const Four tintFour = everyLane(tint);
@@ -71,7 +71,7 @@ bool isGreyTint(const ALLEGRO_COLOR& tint) { return tint.r == tint.g && tint.g =
 
 
 void drawTranslated(ALLEGRO_BITMAP* bitmap, const ALLEGRO_COLOR& tint, float dx, float dy) {
-    ALLEGRO_BITMAP* target = state().target;
+    ALLEGRO_BITMAP* target = state().drawing.target;
     if (!bitmap || !target || bitmap == target) return;
     int left = firstCoveredPixel(dx), top = firstCoveredPixel(dy);
     int fromX = 0, fromY = 0, width = bitmap->width, height = bitmap->height;
@@ -87,9 +87,9 @@ void drawTranslated(ALLEGRO_BITMAP* bitmap, const ALLEGRO_COLOR& tint, float dx,
     }
     if (left + width > target->width) width = target->width - left;
     if (top + height > target->height) height = target->height - top;
-    if (width <= 0 || height <= 0 || drawsNothing(state().blender, tint)) return;
+    if (width <= 0 || height <= 0 || drawsNothing(state().drawing.blender, tint)) return;
     settle(bitmap, fromX, fromY, fromX + width, fromY + height);
-    const bool copy = isPlainCopy(state().blender, tint);
+    const bool copy = isPlainCopy(state().drawing.blender, tint);
     if (!copy && width * height >= kSettlingWorthPixels && isGreyTint(tint)) {
         layUnderGreyTint(bitmap, tint, target, left, top, fromX, fromY, width, height);
         return;
@@ -133,7 +133,7 @@ int texelUnder(int pixel, float destinationStart, float destinationSize, float s
 // texel under the matching point of the source region.
 void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw, float sh, float dx,
                            float dy, float dw, float dh, int) {
-    ALLEGRO_BITMAP* target = runtime::state().target;
+    ALLEGRO_BITMAP* target = runtime::state().drawing.target;
     if (!bitmap || !target || bitmap == target) return;
     if (runtime::leaveOut(runtime::DrawKind::Bitmap, bitmap, runtime::kWhite)) return;
     if (!(dw > 0.0f && dh > 0.0f && sw > 0.0f && sh > 0.0f)) return;
@@ -141,7 +141,7 @@ void al_draw_scaled_bitmap(ALLEGRO_BITMAP* bitmap, float sx, float sy, float sw,
     const int x1 = std::min(target->width, runtime::firstCoveredPixel(dx + dw));
     const int y0 = std::max(0, runtime::firstCoveredPixel(dy));
     const int y1 = std::min(target->height, runtime::firstCoveredPixel(dy + dh));
-    const runtime::Blender blender = runtime::state().blender;
+    const runtime::Blender blender = runtime::state().drawing.blender;
     const bool copy = runtime::isPlainCopy(blender, runtime::kWhite);
     const bool leaveClear = runtime::clearTexelsLeavePixels(blender, runtime::kWhite);
     const runtime::BlendRule rule(blender, runtime::kWhite);

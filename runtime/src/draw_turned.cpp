@@ -92,10 +92,10 @@ void turnedPixel(const Turn& t, uint8_t* row, int x, float py, const Four& tint,
 void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, float cx, float cy,
                                    float dx, float dy, float angle, int) {
     using namespace runtime;
-    ALLEGRO_BITMAP* target = state().target;
+    ALLEGRO_BITMAP* target = state().drawing.target;
     if (!bitmap || !target || bitmap == target) return;
     if (leaveOut(DrawKind::RotatedBitmap, bitmap, tint)) return;
-    if (drawsNothing(state().blender, tint)) return;  // a word faded out, say
+    if (drawsNothing(state().drawing.blender, tint)) return;  // a word faded out, say
     const float c = std::cos(angle), s = std::sin(angle);
     const float w = static_cast<float>(bitmap->width), h = static_cast<float>(bitmap->height);
     const Turn turn{bitmap, c, s, cx, cy, dx, dy, w, h};
@@ -116,7 +116,7 @@ void al_draw_tinted_rotated_bitmap(ALLEGRO_BITMAP* bitmap, ALLEGRO_COLOR tint, f
     const int y1 = std::min(target->height - 1, static_cast<int>(std::ceil(maxY)));
     settleAll(bitmap);
     settle(target, x0, y0, x1 + 1, y1 + 1);
-    const Blender blender = state().blender;
+    const Blender blender = state().drawing.blender;
     const BlendRule rule(blender, tint);
     const bool leaveClear = clearTexelsLeavePixels(blender, tint);
     const Four tintFour = everyLane(tint);

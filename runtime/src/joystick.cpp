@@ -7,31 +7,15 @@
 
 #include "events.h"
 #include "platform/platform.h"
-
-// A handle stands for one of the platform's pad slots. Handles live as long
-// as the process, so one kept across a reconfiguration stays valid and goes
-// on standing for the same pad while it stays connected; one whose pad has
-// gone reads as at rest.
-struct ALLEGRO_JOYSTICK {
-    int slot = 0;
-    bool connected = false;
-};
+#include "state.h"
 
 namespace {
 
 const int kButtonDown = 32767;
 
-struct Joysticks {
-    bool installed = false;
-    ALLEGRO_EVENT_SOURCE events;
-    std::array<ALLEGRO_JOYSTICK, runtime::platform::kPadSlots> handles{};
-    std::vector<ALLEGRO_JOYSTICK*> connected;  // in the order of their slots
-};
+using Joysticks = runtime::RuntimeState::Joysticks;
 
-Joysticks& joysticks() {
-    static Joysticks all;
-    return all;
-}
+Joysticks& joysticks() { return runtime::state().joysticks; }
 
 // A pad plugged in or unplugged becomes one configuration event.
 void pollPads() {

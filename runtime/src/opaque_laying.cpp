@@ -13,7 +13,7 @@ namespace runtime {
 void layUnderGreyTint(ALLEGRO_BITMAP* picture, const ALLEGRO_COLOR& tint, ALLEGRO_BITMAP* target, int left,
                       int top, int fromX, int fromY, int width, int height) {
     const int kSpan = SettledSpans::kSpanPixels;
-    const Blender blender = state().blender;
+    const Blender blender = state().drawing.blender;
     const OpaqueMix& mix = opaqueMixFor(tint, blender);
     if (!target->settled) {
         target->settled = std::make_unique<SettledSpans>(target->pixels.data(), target->width, target->height);

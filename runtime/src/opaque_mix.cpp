@@ -291,7 +291,7 @@ const OpaqueMix& opaqueMixFor(const ALLEGRO_COLOR& tint, const Blender& blender)
     // A tick's length jitters by a fraction of a millisecond, and the court's
     // alpha with it, over a dozen values or so; a few dozen mixes are kept.
     const size_t kKept = 32;
-    static std::vector<std::unique_ptr<OpaqueMix>> kept;
+    std::vector<std::unique_ptr<OpaqueMix>>& kept = state().mixes.kept;
     for (const auto& mix : kept) {
         if (mix->madeFor(tint, blender)) return *mix;
     }

@@ -23,7 +23,7 @@ void fillSpan(uint8_t* row, int from, int to, const Four& colour, const BlendRul
 }  // namespace
 
 void fillPolygon(const float* points, int count, const ALLEGRO_COLOR& colour) {
-    ALLEGRO_BITMAP* target = state().target;
+    ALLEGRO_BITMAP* target = state().drawing.target;
     if (!target || count < 3) return;
     float top = points[1], bottom = points[1];
     for (int i = 1; i < count; ++i) {
@@ -33,7 +33,7 @@ void fillPolygon(const float* points, int count, const ALLEGRO_COLOR& colour) {
     const int firstRow = std::max(0, firstCentreAtOrAfter(top));
     const int endRow = std::min(target->height, firstCentreAtOrAfter(bottom));
     settle(target, 0, firstRow, target->width, endRow);
-    const BlendRule rule(state().blender, colour);
+    const BlendRule rule(state().drawing.blender, colour);
     const Four fill = everyLane(colour);
     std::vector<float> crossings;
     for (int y = firstRow; y < endRow; ++y) {

@@ -1,7 +1,8 @@
 // Our runtime's devices where no window system runs it: a display with its
-// size and flags but no full screen, a joystick driver that starts and finds
-// no pad, a pad's state at rest, and an event queue that hands out timer
-// ticks and other events in the order of their stamps, each with its type.
+// size and flags but no full screen, one at a time, a joystick driver that
+// starts once and finds no pad, a pad's state at rest, and an event queue
+// that hands out timer ticks and other events in the order of their stamps,
+// each with its type.
 //   runtime-devices
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,12 @@ bool atRest(const ALLEGRO_JOYSTICK_STATE& state) {
 }
 
 void joystickChecks() {
+    check("before the joystick driver starts there is no event source",
+          al_get_joystick_event_source() == nullptr && !al_reconfigure_joysticks());
     check("the joystick driver starts", al_install_joystick());
-    check("it has an event source", al_get_joystick_event_source() != nullptr);
+    ALLEGRO_EVENT_SOURCE* events = al_get_joystick_event_source();
+    check("it has an event source", events != nullptr);
+    check("started again, it keeps that source", al_install_joystick() && al_get_joystick_event_source() == events);
     check("no pad is connected", al_get_num_joysticks() == 0);
     check("reconfiguring finds no change", !al_reconfigure_joysticks());
     check("there is no first pad", al_get_joystick(0) == nullptr && al_get_joystick(-1) == nullptr);
@@ -57,6 +62,13 @@ ALLEGRO_DISPLAY* displayChecks() {
     check("a resize is acknowledged and the size stays",
           al_acknowledge_resize(display) && al_get_display_width(display) == 1024);
     check("it has an event source", al_get_display_event_source(display) != nullptr);
+    check("its back buffer is the target", al_get_target_bitmap() == al_get_backbuffer(display));
+    check("a second display is refused while the first lives", al_create_display(64, 64) == nullptr);
+    ALLEGRO_BITMAP* scratch = al_create_bitmap(8, 8);
+    al_set_target_bitmap(scratch);
+    al_destroy_bitmap(scratch);
+    check("a target destroyed leaves no target", al_get_target_bitmap() == nullptr);
+    al_set_target_bitmap(al_get_backbuffer(display));
     return display;
 }
 

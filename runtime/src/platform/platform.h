@@ -7,6 +7,8 @@
 // What the runtime needs from where it runs: a clock, rest, the keys held,
 // the gamepads and a place to show frames. Each platform (native, browser)
 // gives its own files for these; nothing else in the runtime asks where it runs.
+// What a platform keeps from one call to the next is its part of the
+// runtime's state (state.h), not a variable of its own files.
 namespace runtime::platform {
 
 // Seconds on a steady clock since the runtime started.

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "state.h"
 
 // The page's gamepads, through the browser's Gamepad API, in the slots the
 // browser keeps them in (navigator.getGamepads()). A pad gives its first two axes
@@ -54,8 +55,6 @@ EM_JS(int, readPagePad, (int slot, float* axes, uint8_t* down, int most), {
     }
 });
 
-int slotsSeen = 0;
-
 }  // namespace
 
 bool padConnected(int slot) {
@@ -85,6 +84,7 @@ PadReading readPad(int slot) {
 // The browser announces pads with events of its own; looking at the slots
 // each time is enough.
 bool padsChanged() {
+    int& slotsSeen = state().platform.padSlotsSeen;
     const int slots = pagePadSlots(kPadSlots);
     const bool changed = slots != slotsSeen;
     slotsSeen = slots;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "state.h"
 #include "vectors.h"
 
 // In a web page the screen is the page's canvas, and the keys held are those
@@ -15,12 +16,6 @@ namespace {
 const size_t kBytesPerPixel = 4;
 const size_t kAlphaByte = 3;  // of R, G, B, A in memory
 const uint8_t kOpaque = 255;
-
-bool keysHeld[ALLEGRO_KEY_MAX];
-
-// A window ignores a frame's alpha, but a page's canvas would let the page show
-// through where the frame is translucent: the page gets an opaque copy.
-std::vector<uint8_t> opaqueFrame;
 
 EM_JS(void, putFrameOnPage, (const uint8_t* pixels, int width, int height), {
     Module.showFrame(pixels, width, height);
@@ -34,8 +29,11 @@ bool openScreen(int, int) { return true; }
 
 void setScreenTitle(const char* title) { setPageTitle(title); }
 
-// Each row copied with its alpha bytes made opaque, sixteen bytes at a time.
+// A window ignores a frame's alpha, but a page's canvas would let the page show
+// through where the frame is translucent: the page gets an opaque copy, each
+// row with its alpha bytes made opaque, sixteen bytes at a time.
 void showFrame(const uint8_t* pixels, int width, int height, int pitch) {
+    std::vector<uint8_t>& opaqueFrame = state().platform.opaqueFrame;
     const size_t rowBytes = static_cast<size_t>(width) * kBytesPerPixel;
     opaqueFrame.resize(rowBytes * static_cast<size_t>(height));
     const vectors::Bytes opaque = vectors::alphaLanes();
@@ -54,7 +52,10 @@ void showFrame(const uint8_t* pixels, int width, int height, int pitch) {
     putFrameOnPage(opaqueFrame.data(), width, height);
 }
 
-void readKeys(bool (&down)[ALLEGRO_KEY_MAX]) { std::memcpy(down, keysHeld, sizeof keysHeld); }
+void readKeys(bool (&down)[ALLEGRO_KEY_MAX]) {
+    const auto& held = state().platform.keysHeld;
+    std::memcpy(down, held, sizeof held);
+}
 
 // The page scales the court itself, with its own full-screen button.
 bool setFullScreen(bool) { return false; }
@@ -66,11 +67,12 @@ bool setFullScreen(bool) { return false; }
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void browser_set_key(int keyCode, int down) {
-    if (keyCode > 0 && keyCode < ALLEGRO_KEY_MAX) runtime::platform::keysHeld[keyCode] = down != 0;
+    if (keyCode > 0 && keyCode < ALLEGRO_KEY_MAX) runtime::state().platform.keysHeld[keyCode] = down != 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void browser_release_keys() {
-    std::memset(runtime::platform::keysHeld, 0, sizeof runtime::platform::keysHeld);
+    auto& held = runtime::state().platform.keysHeld;
+    std::memset(held, 0, sizeof held);
 }
 
 }  // extern "C"
