@@ -65,6 +65,24 @@ protected:
         return true;
     }
 
+    // Polls until `done` holds; false after kLongestWait in which `progress`
+    // did not grow: a busy machine slows a long match but does not fail it.
+    bool pollWhileProgressing(const std::function<bool()>& done, const std::function<std::uint64_t()>& progress) {
+        const auto wait = std::chrono::duration<double>(kLongestWait);
+        auto deadline = std::chrono::steady_clock::now() + wait;
+        std::uint64_t reached = progress();
+        while (!done()) {
+            const auto now = std::chrono::steady_clock::now();
+            if (progress() > reached) {
+                reached = progress();
+                deadline = now + wait;
+            }
+            if (now > deadline) return false;
+            pollAll();
+        }
+        return true;
+    }
+
     // Plays the players to `ticks`, each on its own clock at `speed` times
     // 120 ticks a second (one that its window holds back catches up).
     bool playTo(std::initializer_list<ScriptedPlayer*> players, std::uint32_t ticks) {
@@ -72,7 +90,12 @@ protected:
         std::vector<std::uint32_t> from;
         std::vector<std::uint32_t> lastSent(players.size(), 0);
         for (ScriptedPlayer* player : players) from.push_back(player->ownTick());
-        return pollUntil([&] {
+        const auto played = [&] {
+            std::uint64_t sum = 0;
+            for (ScriptedPlayer* player : players) sum += player->world.tick;
+            return sum;
+        };
+        return pollWhileProgressing([&] {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             const auto due = static_cast<std::uint32_t>(seconds * 120 * speed);
             bool done = true;
@@ -91,7 +114,7 @@ protected:
                 done = done && player->world.tick >= ticks;
             }
             return done;
-        });
+        }, played);
     }
     bool playTo(ScriptedPlayer& a, ScriptedPlayer& b, std::uint32_t ticks) { return playTo({&a, &b}, ticks); }
 
