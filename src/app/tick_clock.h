@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/tick_rate.h"
+
 // Turns timer events into ticks. A tick's dt is the spacing of two events'
 // timestamps, so a window that falls a little behind still plays every tick
 // whole. An event more than kLargestLag behind the clock means the process
@@ -9,7 +11,7 @@
 // tick is longer than the timer's spacing.
 class TickClock {
 public:
-    static constexpr double kLargestLag = 0.25;  // seconds
+    static constexpr double kLargestLag = kMostBehindSeconds;
 
     enum class Use {
         RunTick,      // run a tick of length dt

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tick_rate.h"
 #include "online/match_client.h"
 
 // Everything a host does between its link to the server and the match
@@ -22,10 +23,9 @@ public:
     using Phase = MatchClient::Phase;
     using TickResult = MatchClient::TickResult;
 
-    // A clock this far behind drops the ticks it missed instead of racing
-    // through them, as the game's own loop does: a stopped process resumes
-    // where it was.
-    static constexpr double kMostBehind = 0.25;
+    // A clock this far behind drops the ticks it missed, as the game's own
+    // loop does.
+    static constexpr double kMostBehind = kMostBehindSeconds;
 
     // What changed since the last takeNews(): each turn is told once.
     struct News {
