@@ -24,9 +24,6 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 # Folders that are no floor: the tests and their doubles, our runtime (its
 # own tree), the builds and the page's modules.
 NOT_FLOORS = ("tests", "runtime", "build", "node_modules", ".git")
-# The one thing of the server's a tool may include: the scripted players the
-# load generator drives.
-SERVER_FOR_TOOLS = {"server/scripted_player.h"}
 
 
 def read_floors(floors_dir):
@@ -78,7 +75,7 @@ def main(argv):
             if target not in info["view"]:
                 problems.append(where + ": %s is not below %s" % (target, floor))
                 continue
-            if is_tool and target == "server" and name not in SERVER_FOR_TOOLS:
+            if is_tool and target == "server":
                 problems.append(where + ": a tool includes nothing of the server's insides")
                 continue
             if target != floor:

@@ -197,7 +197,8 @@ replay   fuzz/invariants.h           refused
 server   hall.h                      refused
 server   ../tools/fuzz/fuzz_run.h    refused
 world    nowhere/game.h              refused
-bench    server/scripted_player.h    passes
+bench    server/scripted_player.h    refused
+bench    net/client_link.h           passes
 desktop  server/server.h             passes
 web      app/shell.h                 passes
 fuzz     replay/replay_script.h      passes
