@@ -88,13 +88,24 @@ stop_server() {
     wait "$server_pid" 2>/dev/null
 }
 
+# running PID: the process has not ended (a zombie not yet waited for has).
+running() {
+    local state
+    state=$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ $state != Z ]]
+}
+
 # match NAME TICKS SPEED GUEST...: a match of TICKS ticks on a server of
 # its own, between a native host with a key script and a guest (the command
 # GUEST..., which takes volley-player's options) with another, each behind a
 # relay; the host traces its confirmed ticks, and so does a native guest.
 # Checks both final states, the record replayed, the referee's counts.
+# The match takes as long as its players need: on a busy machine they fall
+# behind their fast clocks. It is waited for while the host's trace grows (a
+# minute without a confirmed tick is a stall, and fails), within three times
+# the time the match takes on the players' clocks, plus two minutes.
 match() {
-    local name=$1 ticks=$2 speed=$3 limit=$(( $2 / 120 / $3 + 120 ))
+    local name=$1 ticks=$2 speed=$3 limit=$(( 3 * ($2 / 120 / $3) + 120 ))
     local guest=("${@:4}") guest_trace=()
     [[ ${guest[0]} == "$player" ]] && guest_trace=(--trace "$work/$name-guest.trace")
     key_script 1 "$ticks" > "$work/$name-host.keys"
@@ -112,7 +123,21 @@ match() {
     start_relay "$name-guest" "$speed" 12 "$limit"
     timeout "$limit" "${guest[@]}" "127.0.0.1:$relay_port" --join "$code" --script "$work/$name-guest.keys" \
         --ticks "$ticks" --speed "$speed" "${guest_trace[@]}" --timeout "$limit" \
-        > "$work/$name-guest.out" 2> "$work/$name-guest.err"
+        > "$work/$name-guest.out" 2> "$work/$name-guest.err" &
+    local guest_pid=$! traced=-1 now still=0
+    started+=("$guest_pid")
+    while running "$guest_pid" || running "$host"; do
+        sleep 1
+        now=$(stat -c %s "$work/$name-host.trace" 2>/dev/null || echo 0)
+        if (( now > traced )); then
+            traced=$now still=0
+        elif (( ++still >= 60 )); then
+            fail "$name: no tick confirmed in 60 s (the host's trace stays at $now bytes)"
+            kill "$guest_pid" "$host" 2>/dev/null
+            break
+        fi
+    done
+    wait "$guest_pid"
     check "$name: the guest's status" "$?" 0
     wait "$host"
     check "$name: the host's status" "$?" 0

@@ -9,13 +9,19 @@
 # real speed. The server is told the players' speed (it allows as many
 # messages a tick). Both players' final checksums, the referee's checks and
 # the server's record replayed by volley-replay must agree, trace for trace,
-# with no resync (match_lib.bash's match).
-#   bash players.sh BUILD_DIR
+# with no resync (match_lib.bash's match). Either match alone when named, so
+# that the two can run side by side; both, one after the other, when not.
+#   bash players.sh BUILD_DIR [ten-minutes|half-a-minute]
 set -u
-BUILD_DIR=$(cd "${1:?usage: players.sh BUILD_DIR}" && pwd)
+BUILD_DIR=$(cd "${1:?usage: players.sh BUILD_DIR [ten-minutes|half-a-minute]}" && pwd)
+which=${2:-both}
+case $which in
+    ten-minutes | half-a-minute | both) ;;
+    *) echo "FAIL: no match named '$which'"; exit 2 ;;
+esac
 source "$(dirname "$0")/../lib/checks.bash"
 source "$(dirname "$0")/match_lib.bash"
 
-match ten-minutes $(( 10 * 60 * 120 )) 4 "$player"
-match half-a-minute $(( 30 * 120 )) 1 "$player"
+if [[ $which != half-a-minute ]]; then match ten-minutes $(( 10 * 60 * 120 )) 4 "$player"; fi
+if [[ $which != ten-minutes ]]; then match half-a-minute $(( 30 * 120 )) 1 "$player"; fi
 finish

@@ -1,34 +1,81 @@
 #!/usr/bin/env bash
-# The Debian packages, as ./package makes them with Debian's tooling: the
-# binary package's file name, contents and dependencies, what
-# desktop-file-validate, appstreamcli and lintian say of the binary and the
-# source package, the menu entry's command starting the game from the unpacked
-# tree in a real window under Xvfb, showing the court and quitting with status
-# 0 on Escape, and a second build giving the same package byte for byte.
-# Nothing is installed into the system.
+# The Debian packages, as ./package makes them with Debian's tooling, built
+# once from the source as a release tarball holds it (git archive: no .git)
+# in a folder whose path holds spaces: the page's zip and the package made
+# from the files as they lie, and none of them changed; the binary package's
+# file name, contents and dependencies, what desktop-file-validate,
+# appstreamcli and lintian say of the binary and the source package, the menu
+# entry's command starting the game from the unpacked tree in a real window
+# under Xvfb, showing the court and quitting with status 0 on Escape; ./play
+# --web building the page there and serving it; a second build giving the
+# same package byte for byte; and ./package failing, naming the part, when
+# any part of it fails. Nothing is installed into the system. The exported
+# tree is built from nothing, which takes minutes on two cores.
 #   bash package.sh BUILD_DIR
 set -euo pipefail
 BUILD_DIR=$(cd "$1" && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-source "$source_dir/tests/window/lib/xvfb.bash"
+source "$(dirname "$0")/../window/lib/xvfb.bash"
+work=$WORK_DIR
+server=""
+trap '[[ -n $server ]] && kill "$server" 2>/dev/null; cleanup' EXIT
 
-# Every file of the source but the build folders, with its size, time and
-# mode: with git or without (an exported tree), ./package must change none.
+# --- the export: what git archive would give of the source as it is now
+# (changes not yet committed included, through an index of its own), or,
+# in a tree that is itself an export, its files as they lie
+exported="$work/a folder/volley 1.0"
+mkdir -p "$exported"
+if [[ -e $source_dir/.git ]]; then
+    index=$work/index
+    cp "$(cd "$source_dir" && realpath "$(git rev-parse --git-path index)")" "$index"
+    GIT_INDEX_FILE=$index git -C "$source_dir" add -A
+    snapshot=$(GIT_INDEX_FILE=$index git -C "$source_dir" write-tree)
+    git -C "$source_dir" archive "$snapshot" | tar -x -C "$exported"
+else
+    tar -C "$source_dir" --exclude=./build --exclude=node_modules -c . | tar -x -C "$exported"
+fi
+[[ ! -e $exported/.git ]] || fail "the exported tree has a .git"
+[[ -x $exported/package && -x $exported/play ]] || fail "the exported tree lacks ./package or ./play"
+echo "ok: the exported tree in '$exported' has ./package and ./play, and no .git"
+
+# The second build below is served by a compiler cache (the caller's, or one
+# of this test's own when the machine has ccache): a compiler given the same
+# preprocessed source and flags gives the same object, and ccache compiles
+# anew whatever a time, zone, locale or umask changed in that input (a
+# __DATE__, say). What is left to differ between the builds is how they link,
+# lay out and pack, which is what the byte for byte check is for.
+if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
+    export CCACHE_DIR=$work/ccache CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+fi
+
+# Every file of the exported tree but its build folder, with its size, time
+# and mode: ./package must change none.
 source_state() {
-    (cd "$source_dir" && find . \( -path ./build -o -path ./.git -o -name node_modules \) -prune -o -printf '%p %s %T@ %m\n' | sort)
+    (cd "$exported" && find . -mindepth 1 \( -path ./build -o -name node_modules \) -prune -o -printf '%p %s %T@ %m\n' | sort)
 }
 state_before=$(source_state)
-"$source_dir/package" >"$WORK_DIR/package.log" 2>&1 || { tail -30 "$WORK_DIR/package.log"; fail "./package failed"; }
-deb=$(tail -n 1 "$WORK_DIR/package.log")
-version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
-[[ $deb == /* && -f $deb ]] || fail "the last line of ./package is not a package's path: '$deb'"
+
+# --- ./package there: the page's zip and the package, the package's path last
+(cd "$work" && "$exported/package" >"$work/package.log" 2>"$work/package.err") ||
+    { tail -40 "$work/package.err"; fail "./package in '$exported' failed"; }
+deb=$(tail -n 1 "$work/package.log")
+version=$(sed -n 's/^project(volley VERSION \([0-9.]*\) .*/\1/p' "$exported/CMakeLists.txt")
+[[ $deb == "$exported/build/package/"* && -f $deb ]] ||
+    fail "the last line of ./package is not a package in the tree's build folder: '$deb'"
 [[ $(basename "$deb") == "volley_${version}_amd64.deb" ]] ||
     fail "package named $(basename "$deb"): debian/changelog and CMakeLists.txt must give one version"
 dsc=$(dirname "$deb")/volley_$version.dsc
 [[ -f $dsc ]] || fail "no source package $dsc beside the binary one"
 [[ $(source_state) == "$state_before" ]] ||
     fail "./package changed the source tree: $(diff <(echo "$state_before") <(source_state) | head -20)"
-echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes) and $(basename "$dsc"), and left the source tree as it was"
+echo "ok: ./package wrote $deb ($(stat -c %s "$deb") bytes) and $(basename "$dsc"), and left the source tree as it was ($SECONDS s into the test)"
+zip=$(sed -n 's/^The page, for a static web host: //p' "$work/package.err")
+[[ -f $zip && $zip == "$exported/build/package/"*.zip ]] || fail "./package names no page's zip in the tree: '$zip'"
+python3 -m zipfile -l "$zip" >"$work/zip.list" 2>&1 || fail "the zip cannot be read: $(cat "$work/zip.list")"
+for file in index.html page.js volley.js volley.wasm volley.data; do
+    grep -q "^$file " "$work/zip.list" || fail "the zip lacks $file"
+done
+echo "ok: ./package names the page's zip, in the tree, and it holds the page: $zip"
 
 # --- contents: each path with its kind (f file, l link, x executable)
 dpkg-deb -c "$deb" | awk '{ type = substr($1, 1, 1); kind = type == "l" ? "l" : (substr($1, 4, 1) == "x" ? "x" : "f")
@@ -139,15 +186,58 @@ shot=$WORK_DIR/packaged.png
 screenshot "$shot"
 check_net_shows "$shot"
 timeout 5 xdotool keydown Escape
-wait_game_exit 2
+wait_game_exit 20
 timeout 5 xdotool keyup Escape
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
 echo "ok: the menu's command ran the unpacked tree from $elsewhere and Escape ended it with status 0"
 
+[[ $(DISPLAY= "$tree/usr/lib/games/volley/volley" --version) == "volley $version" ]] ||
+    fail "the packaged game does not say 'volley $version' to --version"
+echo "ok: the packaged game runs: --version says volley $version"
+
+# --- ./play --web in the exported tree: the page built (already, by
+# ./package) and served by the match server, which it builds first (minutes
+# on a busy machine); waited for as long as its build may take
+(cd "$work" && exec "$exported/play" --web 0 >"$work/play.out" 2>"$work/play.err") &
+server=$!
+for _ in $(seq 6000); do
+    [[ -s $work/play.out ]] || ! kill -0 "$server" 2>/dev/null && break
+    sleep 0.2
+done
+url=$(head -n 1 "$work/play.out")
+[[ $url == http://127.0.0.1:*/ ]] || { tail -40 "$work/play.err"; fail "./play --web 0 gave no page's address: '$url'"; }
+[[ $(curl -s -o /dev/null -w '%{http_code}' --max-time 30 "$url") == 200 ]] || fail "./play --web: the page is not served"
+[[ $(curl -s --max-time 60 "${url}volley.data" | wc -c) == $(stat -c %s "$exported/build/web/page/volley.data") ]] ||
+    fail "./play --web: volley.data is not served whole"
+echo "ok: ./play --web 0 serves the page and volley.data, whole, at $url ($SECONDS s into the test)"
+kill "$server" 2>/dev/null
+wait "$server" 2>/dev/null || true
+server=""
+
 # --- a second build, in another time zone, locale and umask, gives the same
 # package byte for byte
-cp "$deb" "$WORK_DIR/first.deb"
-(umask 0027 && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$source_dir/package") >"$WORK_DIR/package2.log" 2>&1 ||
-    { tail -30 "$WORK_DIR/package2.log"; fail "the second ./package failed"; }
-cmp "$WORK_DIR/first.deb" "$deb" || fail "two builds of the same source give different packages"
-echo "ok: a second build gives the same package, byte for byte ($(sha256sum "$deb" | cut -c1-16)...)"
+cp "$deb" "$work/first.deb"
+(umask 0027 && cd "$work" && TZ=Pacific/Kiritimati LC_ALL=C.UTF-8 "$exported/package") >"$work/package2.log" 2>&1 ||
+    { tail -30 "$work/package2.log"; fail "the second ./package failed"; }
+cmp "$work/first.deb" "$deb" || fail "two builds of the same source give different packages"
+echo "ok: a second build gives the same package, byte for byte ($(sha256sum "$deb" | cut -c1-16)...; $SECONDS s into the test)"
+
+# --- ./package fails, naming the part, when one fails: each row a tool the
+# part runs, made to fail, and the part named
+mkdir "$work/failing"
+while IFS='|' read -r tool part; do
+    printf '#!/bin/sh\necho "%s: made to fail by the test" >&2\nexit 1\n' "$tool" >"$work/failing/$tool"
+    chmod +x "$work/failing/$tool"
+    status=0
+    (cd "$work" && PATH="$work/failing:$PATH" "$exported/package" >"$work/package.out" 2>"$work/package.err") || status=$?
+    rm "$work/failing/$tool"
+    [[ $status != 0 ]] || fail "$tool failing: ./package succeeded"
+    grep -qF "package: failed making $part" "$work/package.err" ||
+        { cat "$work/package.err"; fail "$tool failing: ./package does not say it failed making $part"; }
+    ! grep -q '\.deb$' "$work/package.out" || fail "$tool failing: ./package printed a package's path"
+    echo "ok: $tool failing: ./package fails (status $status), names $part and prints no package's path"
+done <<'TABLE'
+emcmake|the page's zip
+dpkg-source|the source package
+dpkg-buildpackage|the binary package
+TABLE

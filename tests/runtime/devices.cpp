@@ -4,9 +4,11 @@
 // that hands out timer ticks and other events in the order of their stamps,
 // each with its type.
 //   runtime-devices
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <allegro5/allegro.h>
 
@@ -74,7 +76,8 @@ ALLEGRO_DISPLAY* displayChecks() {
 
 // Ticks of a 10 ms timer come out in order, and an event emitted between them
 // comes out between them, after the ticks stamped before it; a stopped timer
-// is silent until started again.
+// is silent until started again. A rest may last longer than asked on a busy
+// machine, so the ticks before the emitted event are counted, not assumed.
 void queueChecks(ALLEGRO_DISPLAY* display) {
     ALLEGRO_EVENT_QUEUE* queue = al_create_event_queue();
     ALLEGRO_TIMER* timer = al_create_timer(0.010);
@@ -85,22 +88,37 @@ void queueChecks(ALLEGRO_DISPLAY* display) {
     ALLEGRO_EVENT event;
     check("an idle queue is empty", !al_get_next_event(queue, &event));
     al_start_timer(timer);
-    al_rest(0.025);  // two ticks due
+    al_rest(0.025);  // two ticks due, or more if the rest ran long
     ALLEGRO_EVENT close{};
     close.display.type = ALLEGRO_EVENT_DISPLAY_CLOSE;
     close.display.source = display;
     runtime::emitEvent(*displayEvents, close);
-    unsigned int types[3] = {};
-    double stamps[3] = {};
-    int count = 0;
-    while (count < 3 && al_get_next_event(queue, &event)) {
-        types[count] = event.type;
-        stamps[count++] = event.any.timestamp;
+    // Every event up to the close request and the one after it (a tick,
+    // once due).
+    std::vector<ALLEGRO_EVENT> events;
+    for (int polls = 0; polls < 100000 && events.size() < 1000; ++polls) {
+        if (!al_get_next_event(queue, &event)) {
+            al_rest(0.001);
+            continue;
+        }
+        events.push_back(event);
+        if (events.size() >= 2 && events[events.size() - 2].type == ALLEGRO_EVENT_DISPLAY_CLOSE) break;
     }
-    check("two ticks, then the close request",
-          count == 3 && types[0] == ALLEGRO_EVENT_TIMER && types[1] == ALLEGRO_EVENT_TIMER &&
-              types[2] == ALLEGRO_EVENT_DISPLAY_CLOSE);
-    check("stamped in order", stamps[0] < stamps[1] && stamps[1] <= stamps[2]);
+    std::size_t closeAt = 0;
+    while (closeAt < events.size() && events[closeAt].type != ALLEGRO_EVENT_DISPLAY_CLOSE) ++closeAt;
+    bool ticksBefore = closeAt >= 2 && closeAt < events.size();
+    for (std::size_t i = 0; ticksBefore && i < closeAt; ++i) {
+        ticksBefore = events[i].type == ALLEGRO_EVENT_TIMER && events[i].timer.count == static_cast<int64_t>(i + 1);
+    }
+    const bool tickAfter = closeAt + 1 < events.size() && events[closeAt + 1].type == ALLEGRO_EVENT_TIMER &&
+                           events[closeAt + 1].timer.count == static_cast<int64_t>(closeAt + 1);
+    check("two ticks or more, then the close request, then the next tick", ticksBefore && tickAfter);
+    bool inOrder = ticksBefore && tickAfter;
+    for (std::size_t i = 1; inOrder && i < events.size(); ++i) {
+        inOrder = events[i - 1].any.timestamp < events[i].any.timestamp ||
+                  (events[i].type == ALLEGRO_EVENT_DISPLAY_CLOSE && events[i - 1].any.timestamp <= events[i].any.timestamp);
+    }
+    check("stamped in order", inOrder);
     al_rest(0.025);
     al_flush_event_queue(queue);
     check("a flush drops the ticks waiting", !al_get_next_event(queue, &event));

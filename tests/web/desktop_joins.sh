@@ -47,9 +47,30 @@ ask() {  # COMMAND...: sets ANSWER to the page driver's one-line answer
     IFS= read -r -t 90 -u "$page_out" ANSWER || fail "the page's driver gave no answer to '$*' within 90 s"
 }
 
-page_hold() {  # KEY MS: holds a key on the page
-    ask hold "$1" "$2"
-    [[ $ANSWER == held ]] || fail "the page could not hold $1: $ANSWER"
+# KEY SIDE(0|1) PIXELS: holds a key on the page until the page's own court
+# shows that player run so far (negative: to the left), at most 15 s. A point
+# scored meanwhile puts the players back: the caller looks at what came of it.
+page_hold() {
+    ask run "$1" "$2" "$3"
+    [[ $ANSWER == held || $ANSWER == "not run "* ]] || fail "the page could not hold $1: $ANSWER"
+}
+
+# KEY SIDE DIRECTION(+1|-1): holds KEY in the game until the game's own
+# screen shows SIDE's player run 40 pixels or more that way (at most 15 s):
+# on a busy machine the sanitized game runs fewer ticks than real time, and a
+# hold of fixed length would run the player less far.
+game_hold() {
+    local key=$1 side=$2 direction=$3 start now _
+    read_desktop
+    start=${desktop_x[$side]}
+    timeout 5 xdotool keydown "$key" || fail "xdotool cannot press $key"
+    for _ in $(seq 150); do
+        screenshot "$WORK_DIR/hold.png"
+        now=$(dome_column "$WORK_DIR/hold.png" "$side")
+        [[ -n $now ]] && (( (now - start) * direction >= 40 )) && break
+        sleep 0.1
+    done
+    timeout 5 xdotool keyup "$key" || fail "xdotool cannot release $key"
 }
 
 wait_for_game_line() {  # REGEX: waits for such a line of the game's standard output
@@ -174,8 +195,8 @@ start_ns=$(date +%s%N)
 echo "ok: the match started: the game plays the right side, the page the left (at tick $start_tick)"
 
 # The ball starts on the left player: the right side runs first, clear of it.
-check_hold_moves game right -1 hold_key Left 0.3
-check_hold_moves page left 1 page_hold KeyD 300
+check_hold_moves game right -1 game_hold Left right -1
+check_hold_moves page left 1 page_hold KeyD 0 40
 
 # The match runs no faster than its slower end (the sanitized game under
 # Xvfb, on a busy machine): said for whoever reads why a hold ran so far.

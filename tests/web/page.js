@@ -8,7 +8,7 @@
 const path = require('path');
 const { sleep, withBrowser } = require('../../web/chromium');
 const {
-  fail, ok, ticksPainted, waitTicks, openGame, courtLabel, score, holdKey, checkRun, handToComputer,
+  fail, ok, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score, holdKey, checkRun, handToComputer,
 } = require('./page_lib');
 
 const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
@@ -97,17 +97,20 @@ async function checkHiddenTab(session, page) {
   const hiddenTicks = await ticksPainted(page) - hiddenAt;
   await page.bringToFront();
   await page.waitForFunction(() => !document.hidden, { timeout: 10000 });
-  const backAt = await ticksPainted(page);
+  const back = await ticksPaintedAt(page);
   await sleep(1000);
-  const firstSecond = await ticksPainted(page) - backAt;
+  const later = await ticksPaintedAt(page);
+  const firstSecond = later.ticks - back.ticks;
+  const seconds = (later.ms - back.ms) / 1000;
   await waitTicks(page, 60, 30);
-  const resumed = await ticksPainted(page) - backAt;
+  const resumed = await ticksPainted(page) - back.ticks;
   await other.close();
   if (hiddenTicks > 2) fail(`${hiddenTicks} ticks ran in 3 s with the tab hidden`);
-  // Not racing through the 3 s it missed (360 ticks), and going on.
-  if (firstSecond > 130) fail(`${firstSecond} ticks in the second after coming back`);
+  // Not racing through the 3 s it missed (360 ticks, on top of the 120 a
+  // second of real time, and 10 for the frame under way), and going on.
+  if (firstSecond > 120 * seconds + 10) fail(`${firstSecond} ticks in the ${seconds.toFixed(2)} s after coming back`);
   if (resumed < 60) fail(`only ${resumed} ticks in 30 s after coming back`);
-  ok(`hidden for 3 s the game ran ${hiddenTicks} ticks; back in front, ${firstSecond} in the first second`);
+  ok(`hidden for 3 s the game ran ${hiddenTicks} ticks; back in front, ${firstSecond} in the next ${seconds.toFixed(2)} s`);
 }
 
 async function checkNoScrolling(session) {

@@ -52,6 +52,12 @@ const IN_PAGE = `
 // Ticks painted so far, as the game counts them for its benchmark.
 const ticksPainted = (page) => page.evaluate(() =>
   Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]));
+// The same, with the page's clock (ms) read at once: a test's own sleep may
+// last longer than asked on a busy machine.
+const ticksPaintedAt = (page) => page.evaluate(() => ({
+  ticks: Number(new BigInt64Array(Module.HEAPU8.buffer, Module._volley_paint_times() + 8192 * 8, 1)[0]),
+  ms: performance.now(),
+}));
 
 // Waits for `ticks` ticks of game time (120 a second): on a loaded machine the
 // game runs behind real time and drops what it cannot catch up, so waits that
@@ -259,6 +265,6 @@ async function waitForStatus(page, test, seconds) {
 }
 
 module.exports = {
-  fail, ok, FLOOR_ROW, PLAYERS, ticksPainted, waitTicks, openGame, courtLabel, score, holdKey, domeMiddle,
+  fail, ok, FLOOR_ROW, PLAYERS, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score, holdKey, domeMiddle,
   landed, keyHold, triedOutsidePoints, checkRun, checkJump, switchComputer, handToComputer, statusOf, waitForStatus,
 };

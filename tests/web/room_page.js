@@ -7,6 +7,10 @@
 //   status            the match's status (web/match_status.h) as one line of JSON
 //   places            "LEFT_X RIGHT_X LEFT_SCORE:RIGHT_SCORE" on the page's court
 //   hold KEY MS       "held" once KEY was held that long on the page
+//   run KEY SIDE PIXELS
+//                     "held" once KEY, held on the page, ran SIDE's player
+//                     (0 left, 1 right) PIXELS (negative: to the left) on
+//                     the page's court, or "not run X" after 15 s
 //   gone SECONDS      "gone COURT_LABEL" once the page says its partner is
 //                     gone, or "none STATUS"
 //   problems          "none", or the page's errors (the browser's own line
@@ -16,7 +20,7 @@
 'use strict';
 const path = require('path');
 const readline = require('readline');
-const { withBrowser } = require('../../web/chromium');
+const { sleep, withBrowser } = require('../../web/chromium');
 const { holdKey, statusOf, waitForStatus } = require('./page_lib');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
@@ -43,6 +47,21 @@ const answers = {
   hold: async (page, key, ms) => {
     await holdKey(page, key, Number(ms));
     return 'held';
+  },
+  // Held as long as the match needs to run the player so far: it runs no
+  // faster than its slower end, which may be far behind real time.
+  run: async (page, key, side, pixels) => {
+    const at = () => page.evaluate((s) => Module._volley_player_x(s), Number(side));
+    const start = await at();
+    const deadline = Date.now() + 15000;
+    let now = start;
+    await page.keyboard.down(key);
+    while ((now - start) * Math.sign(pixels) < Math.abs(pixels) && Date.now() < deadline) {
+      await sleep(50);
+      now = await at();
+    }
+    await page.keyboard.up(key);
+    return (now - start) * Math.sign(pixels) >= Math.abs(pixels) ? 'held' : `not run ${now.toFixed(1)}`;
   },
   gone: async (page, seconds) => {
     const status = await waitForStatus(page, (s) => s.partnerAway, Number(seconds));

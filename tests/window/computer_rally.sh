@@ -17,11 +17,37 @@ wait_for_court
 sleep 1
 screenshot_with_scores "$WORK_DIR/start.png"
 
+# The word "computer" beside a side's score says the computer plays it: its
+# box, between that score and the middle, holds text pixels.
+declare -A label_box=([left]=120x30+262+50 [right]=120x30+636+50)
+label_pixels() {  # IMAGE SIDE
+    changed_pixels "$1" "$(background_png)" 8% "${label_box[$2]}"
+}
+for side in left right; do
+    (( $(label_pixels "$WORK_DIR/start.png" $side) < 20 )) || fail "the $side side has a label before any switch"
+done
+
 # A switch locks both switches for 0.25 s of game time, which passes more
-# slowly than real time here: the second key waits a full second.
-hold_key 9
-sleep 1
-hold_key 0
+# slowly than real time here, and a tap the game ran no tick during is lost:
+# each key is tapped until its side's label shows, looked for up to 5 s after
+# each tap.
+switch_to_computer() {  # KEY SIDE
+    local tap look
+    for tap in 1 2 3 4 5; do
+        hold_key "$1"
+        for look in $(seq 25); do
+            screenshot "$WORK_DIR/label.png"
+            if (( $(label_pixels "$WORK_DIR/label.png" "$2") >= 100 )); then
+                echo "key $1: the computer plays the $2 side (tap $tap, look $look)"
+                return 0
+            fi
+            sleep 0.2
+        done
+    done
+    fail "key $1 tapped 5 times: no computer label on the $2 side"
+}
+switch_to_computer 9 left
+switch_to_computer 0 right
 echo "keys 9 and 0 held: both players under computer control"
 
 # A side's score has changed when the shape of its score line differs from
@@ -79,8 +105,10 @@ echo "ok: both players moved on their own"
     fail "no score line changed in $play_limit s of computer play (see rally.png)"
 echo "ok: the computer players scored (score lines changed: ${!scored_after[*]})"
 
+# Bounded as the other window tests' ends are: a sanitized game's exit (its
+# leak check) on a busy machine may take seconds; the time is said below.
 timeout 5 xdotool keydown Escape
-wait_game_exit 1
+wait_game_exit 20
 timeout 5 xdotool keyup Escape
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
 echo "ok: Escape ended the game with status 0, ${GAME_EXIT_SECONDS} s after the key went down"

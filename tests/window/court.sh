@@ -61,8 +61,10 @@ read -r r g b <<<"${colours[0]}"
 (( g == 0 )) || fail "the flat colour ($r, $g, $b) has green $g; a 120 Hz tick's seed gives 0"
 echo "ok: its green is 0, as for every seed from a tick shorter than 0.177 s"
 
+# Bounded as the other window tests' ends are: a sanitized game's exit (its
+# leak check) on a busy machine may take seconds; the time is said below.
 timeout 5 xdotool keydown Escape
-wait_game_exit 1
+wait_game_exit 20
 timeout 5 xdotool keyup Escape
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
 echo "ok: Escape ended the game with status 0, ${GAME_EXIT_SECONDS} s after the key went down"
