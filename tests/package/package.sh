@@ -38,16 +38,6 @@ fi
 [[ -x $exported/package && -x $exported/play ]] || fail "the exported tree lacks ./package or ./play"
 echo "ok: the exported tree in '$exported' has ./package and ./play, and no .git"
 
-# The second build below is served by a compiler cache (the caller's, or one
-# of this test's own when the machine has ccache): a compiler given the same
-# preprocessed source and flags gives the same object, and ccache compiles
-# anew whatever a time, zone, locale or umask changed in that input (a
-# __DATE__, say). What is left to differ between the builds is how they link,
-# lay out and pack, which is what the byte for byte check is for.
-if [[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] && command -v ccache >/dev/null; then
-    export CCACHE_DIR=$work/ccache CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-fi
-
 # Every file of the exported tree but its build folder, with its size, time
 # and mode: ./package must change none.
 source_state() {
