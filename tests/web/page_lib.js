@@ -158,14 +158,18 @@ const keyHold = (page, key) => ({
 });
 
 // Play freezes a quarter second after a point, so an attempt during which the
-// score changed is tried again.
+// score changed is tried again. The attempt calls mark() where its measured
+// part starts (after any getting ready, which a point may interrupt freely),
+// so that only that part has to fall between two points: on a slow page the
+// getting ready can take a point's worth of play by itself.
 async function triedOutsidePoints(page, what, attempt) {
-  for (let tries = 1; tries <= 3; ++tries) {
-    const scoreBefore = (await score(page)).join(' : ');
-    const result = await attempt();
+  for (let tries = 1; tries <= 5; ++tries) {
+    let scoreBefore = (await score(page)).join(' : ');
+    const mark = async () => { scoreBefore = (await score(page)).join(' : '); };
+    const result = await attempt(mark);
     if ((await score(page)).join(' : ') === scoreBefore) return result;
   }
-  return fail(`${what}: a point was scored during each of 3 tries`);
+  return fail(`${what}: a point was scored during each of 5 tries`);
 }
 
 // A hold of hold (default: the side's key) runs the player that way, by more
@@ -174,7 +178,7 @@ async function triedOutsidePoints(page, what, attempt) {
 async function checkRun(page, side, direction, who, hold = keyHold(page, PLAYERS[side].run[direction])) {
   const { leftmost, rightmost, run } = PLAYERS[side];
   const way = direction > 0 ? 'right' : 'left';
-  const [before, after] = await triedOutsidePoints(page, `${who}, ${hold.name}`, async () => {
+  const [before, after] = await triedOutsidePoints(page, `${who}, ${hold.name}`, async (mark) => {
     await landed(page, side);
     const at = await domeMiddle(page, side);
     if (direction > 0 ? at > rightmost - ROOM : at >= 0 && at < leftmost + ROOM) {
@@ -182,6 +186,7 @@ async function checkRun(page, side, direction, who, hold = keyHold(page, PLAYERS
       await waitTicks(page, 60);
       await page.keyboard.up(run[-direction]);
     }
+    await mark();
     const start = await domeMiddle(page, side);
     await hold.down();
     await waitTicks(page, 60);  // half a second of play
@@ -201,10 +206,11 @@ async function checkRun(page, side, direction, who, hold = keyHold(page, PLAYERS
 async function checkJump(page, side, who, hold = keyHold(page, PLAYERS[side].jump)) {
   const DOME = 80;   // pixels: the dome's width 20 rows below its top
   const CLEAR = 50;  // pixels: wider than the ball
-  const [before, most] = await triedOutsidePoints(page, `${who}, ${hold.name}`, async () => {
+  const [before, most] = await triedOutsidePoints(page, `${who}, ${hold.name}`, async (mark) => {
     if (!await landed(page, side)) fail(`${who}: no ${PLAYERS[side].colour} dome along row ${FLOOR_ROW}`);
     const clear = Date.now() + 10000;
     while (await jumpRun(page, side) >= CLEAR && Date.now() < clear) await waitTicks(page, 12);
+    await mark();
     const start = await jumpRun(page, side);
     await hold.down();
     const from = await ticksPainted(page);
