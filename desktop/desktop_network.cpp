@@ -1,4 +1,4 @@
-// The game's network for online play (app/match_network.h): the WebSocket of
+// The game's network for online play (loop/match_network.h): the WebSocket of
 // the client link and, when hosting, the match server, both polled from the
 // game's loop.
 #include "desktop/desktop_network.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "app/match_network.h"
+#include "loop/match_network.h"
 
 // The desktop game's networks for online play: the WebSocket of the client
 // link and, when hosting, the match server itself, both polled from the

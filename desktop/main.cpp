@@ -7,16 +7,16 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/joysticks.h"
-#include "app/launch_options.h"
-#include "app/match_network.h"
-#include "app/match_play.h"
-#include "app/shell.h"
-#include "app/standard_streams.h"
-#include "app/startup.h"
 #include "core/tick_rate.h"
 #include "desktop/desktop_network.h"
+#include "devices/joysticks.h"
 #include "drawing/drawing_state.h"
+#include "loop/match_network.h"
+#include "loop/match_play.h"
+#include "loop/shell.h"
+#include "startup/launch_options.h"
+#include "startup/standard_streams.h"
+#include "startup/startup.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/match_network.h"
+#include "loop/match_network.h"
 
 // The page's way to the match server: page.js owns the WebSocket and tells
 // this what happened to it (opened, a message, closed); the messages the

@@ -1,5 +1,5 @@
 // The game in a web page. The page calls in at each of its animation frames:
-// the shell (app/shell.h) runs a tick for every event the 120 Hz timer raised
+// the shell (loop/shell.h) runs a tick for every event the 120 Hz timer raised
 // since the last call, as the desktop game's loop does, and the frame is shown
 // once per call. Escape ends the game as on the desktop; the page may then
 // start a fresh one. Gamepads play as on the desktop, through the browser's.
@@ -13,14 +13,14 @@
 #include <allegro5/allegro.h>
 #include <emscripten.h>
 
-#include "app/joysticks.h"
-#include "app/match_play.h"
-#include "app/shell.h"
-#include "app/startup.h"
-#include "app/window.h"
 #include "core/tick_rate.h"
+#include "devices/joysticks.h"
+#include "devices/window.h"
 #include "drawing/drawing_state.h"
 #include "drawing/frame_canvas.h"
+#include "loop/match_play.h"
+#include "loop/shell.h"
+#include "startup/startup.h"
 #include "web/browser_network.h"
 #include "web/match_numbers.h"
 #include "web/match_status.h"

@@ -44,47 +44,60 @@ done <<'CASES'
 # the wrong way
 core     drawing/handles.h           fails
 drawing  bodies/ball.h               fails
-bodies   app/tick.h                  fails
+bodies   tick/tick.h                 fails
 bodies   render/frame.h              fails
 bodies   ai/computer_player.h        fails
 bodies   world/game.h                fails
-ai       app/startup.h               fails
+ai       startup/startup.h           fails
 ai       render/eye.h                fails
 ai       world/game.h                fails
-world    app/tick.h                  fails
+world    tick/tick.h                 fails
 world    render/frame.h              fails
-render   app/window.h                fails
+render   tick/tick.h                 fails
+render   devices/window.h            fails
 # the simulation does not see the drawing kit, which lies beside it
 bodies   drawing/sprites.h           fails
 ai       drawing/handles.h           fails
 world    drawing/frame_canvas.h      fails
 world    online/protocol.h           fails
 online   render/frame.h              fails
-online   app/tick.h                  fails
+online   tick/tick.h                 fails
+# the loop above start-up, above the devices, above the tick
+tick     devices/window.h            fails
+tick     devices/gamepads.h          fails
+tick     startup/startup.h           fails
+tick     loop/shell.h                fails
+devices  startup/startup.h           fails
+devices  loop/play.h                 fails
+startup  loop/shell.h                fails
+startup  loop/match_network.h        fails
 # the command line lies beside the game's floors
 core     cli/command_line.h          fails
 world    cli/output_files.h          fails
 cli      core/court.h                fails
 # nothing of src/ sees the floors above it
-app      net/client_link.h           fails
-app      server/hall.h               fails
-app      desktop/desktop_network.h   fails
+loop     net/client_link.h           fails
+loop     server/hall.h               fails
+loop     desktop/desktop_network.h   fails
 online   net/client_link.h           fails
-app      replay/replay_script.h      fails
+loop     replay/replay_script.h      fails
+tick     replay/replay_script.h      fails
 # the server draws nothing and sees no tool nor the desktop game
 server   drawing/tga_file.h          fails
 server   render/frame.h              fails
-server   app/match_network.h         fails
+server   loop/match_network.h        fails
+server   tick/tick.h                 fails
 server   desktop/desktop_network.h   fails
 server   replay/replay_script.h      fails
 server   fuzz/fuzz_run.h             fails
 net      server/hall.h               fails
-net      app/tick.h                  fails
+net      tick/tick.h                 fails
 # tools: the shared ones below the others, none below the game
 maths    replay/replay_script.h      fails
 replay   fuzz/fuzz_run.h             fails
 fuzz     player/player_options.h     fails
-player   app/startup.h               fails
+player   startup/startup.h           fails
+player   tick/tick.h                 fails
 web      server/hall.h               fails
 web      net/client_link.h           fails
 desktop  web/match_status.h          fails
@@ -96,8 +109,15 @@ ai       bodies/player.h             builds
 world    ai/computer_player.h        builds
 render   world/game.h                builds
 render   drawing/sprites.h           builds
-app      render/frame.h              builds
-app      core/tick_rate.h            builds
+loop     render/frame.h              builds
+tick     core/tick_rate.h            builds
+tick     render/scenery.h            builds
+devices  tick/tick.h                 builds
+startup  devices/window.h            builds
+startup  online/room_code.h          builds
+loop     startup/startup.h           builds
+loop     devices/gamepads.h          builds
+loop     tick/tick_clock.h           builds
 online   world/game.h                builds
 online   core/control_keys.h         builds
 render   online/protocol.h           builds
@@ -110,14 +130,15 @@ server   net/client_link.h           builds
 server   cli/command_line.h          builds
 desktop  server/server.h             builds
 desktop  net/client_link.h           builds
-desktop  app/match_network.h         builds
+desktop  loop/match_network.h        builds
 replay   cli/command_line.h          builds
-replay   app/tick.h                  builds
+replay   tick/tick.h                 builds
 fuzz     replay/replay_script.h      builds
+fuzz     tick/tick.h                 builds
 player   net/client_link.h           builds
 player   replay/script_ticks.h       builds
 bench    maths/trig_arguments.h      builds
-web      app/match_network.h         builds
+web      loop/match_network.h        builds
 web      online/match_client.h       builds
 CASES
 
@@ -185,12 +206,15 @@ while read -r floor header verdict; do
 done <<'PLANTED'
 server   fuzz/fuzz_run.h             refused
 server   desktop/desktop_network.h   refused
-server   app/match_network.h         refused
+server   loop/match_network.h        refused
 net      server/hall.h               refused
 bench    server/hall.h               refused
 player   server/game_world.h         refused
 web      server/hall.h               refused
-app      desktop/desktop_network.h   refused
+loop     desktop/desktop_network.h   refused
+tick     devices/window.h            refused
+devices  startup/startup.h           refused
+startup  loop/shell.h                refused
 core     cli/command_line.h          refused
 cli      core/court.h                refused
 replay   fuzz/invariants.h           refused
@@ -200,7 +224,8 @@ world    nowhere/game.h              refused
 bench    server/scripted_player.h    refused
 bench    net/client_link.h           passes
 desktop  server/server.h             passes
-web      app/shell.h                 passes
+web      loop/shell.h                passes
+loop     devices/window.h            passes
 fuzz     replay/replay_script.h      passes
 PLANTED
 

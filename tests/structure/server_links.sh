@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The match server draws nothing: neither its library, nor volley-server, nor
-# their tests link a floor that draws (drawing, render, app), the runtime or
-# Allegro. Read from the link lines the build really runs, and from the
-# program's needed libraries; the server's library names no symbol of a
-# drawing library (al_*).
+# their tests link a floor that draws (drawing, render, tick, devices, startup,
+# loop), the runtime or Allegro. Read from the link lines the build really
+# runs, and from the program's needed libraries; the server's library names no
+# symbol of a drawing library (al_*).
 #   bash server_links.sh BUILD_DIR
 set -u
 BUILD_DIR=$(cd "${1:?usage: server_links.sh BUILD_DIR}" && pwd)
 source "$(dirname "$0")/../lib/checks.bash"
 
 # A library that draws, as a link line names it.
-drawing='(libvolley_(drawing|render|app|runtime)\.a|allegro)'
+drawing='(libvolley_(drawing|render|tick|devices|startup|loop|runtime)\.a|allegro)'
 
 for target in volley-server volley_server_tests; do
     checks=$((checks + 1))

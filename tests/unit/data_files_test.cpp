@@ -20,13 +20,13 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 
-#include "app/data_check.h"
 #include "bodies/hit_word.h"
 #include "core/data_files.h"
 #include "core/tga_header.h"
 #include "drawing/loading.h"
 #include "drawing/word_sprites.h"
 #include "render/body_painters.h"
+#include "startup/data_check.h"
 #include "world_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <allegro5/keycodes.h>
 #include <gtest/gtest.h>
 
-#include "app/full_screen.h"
+#include "devices/full_screen.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include <allegro5/keycodes.h>
 
-#include "app/tick.h"
 #include "drawing/drawing_state.h"
 #include "fuzz/invariants.h"
 #include "fuzz/screen_numbers.h"
 #include "sim_fixture.h"
+#include "tick/tick.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 
 #include <allegro5/keycodes.h>
 
-#include "app/gamepad.h"
-#include "app/gamepads.h"
-#include "app/tick.h"
 #include "core/court.h"
+#include "devices/gamepad.h"
+#include "devices/gamepads.h"
+#include "tick/tick.h"
 #include "world_fixture.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/launch_options.h"
+#include "startup/launch_options.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // bitmaps from the data files in the working directory.
 #include <gtest/gtest.h>
 
-#include "app/startup.h"
+#include "startup/startup.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

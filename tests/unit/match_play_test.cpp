@@ -10,7 +10,7 @@
 #include <allegro5/keycodes.h>
 #include <gtest/gtest.h>
 
-#include "app/match_play.h"
+#include "loop/match_play.h"
 #include "online/match_tick.h"
 #include "online/protocol.h"
 #include "world/snapshot.h"

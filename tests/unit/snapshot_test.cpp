@@ -13,8 +13,8 @@
 
 #include <allegro5/keycodes.h>
 
-#include "app/tick.h"
 #include "fuzz/tick_source.h"
+#include "tick/tick.h"
 #include "world/play_tick.h"
 #include "world/snapshot.h"
 #include "world_fixture.h"

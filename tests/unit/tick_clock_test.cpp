@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/tick_clock.h"
 #include "core/tick_rate.h"
+#include "tick/tick_clock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <allegro5/keycodes.h>
 
-#include "app/tick.h"
+#include "tick/tick.h"
 #include "world_fixture.h"
 
 namespace {

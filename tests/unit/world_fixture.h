@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 #include <allegro5/allegro.h>
 
-#include "app/startup.h"
 #include "core/tick_rate.h"
 #include "drawing/drawing_state.h"
 #include "drawing/target_scope.h"
 #include "render/scenery.h"
+#include "startup/startup.h"
 #include "world/game.h"
 
 namespace volley_test {

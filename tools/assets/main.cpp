@@ -11,14 +11,14 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/standard_streams.h"
-#include "app/startup.h"
 #include "assets/ball_art.h"
 #include "assets/court_art.h"
 #include "assets/icon_art.h"
 #include "cli/command_line.h"
 #include "cli/output_files.h"
 #include "core/data_files.h"
+#include "startup/standard_streams.h"
+#include "startup/startup.h"
 
 namespace {
 

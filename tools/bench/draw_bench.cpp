@@ -13,9 +13,9 @@
 #include <cstring>
 #include <vector>
 
-#include "app/startup.h"
-#include "app/tick.h"
 #include "replay/script_ticks.h"
+#include "startup/startup.h"
+#include "tick/tick.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/standard_streams.h"
-#include "app/startup.h"
-#include "app/tick.h"
-#include "app/window.h"
 #include "cli/command_line.h"
 #include "core/tick_rate.h"
+#include "devices/window.h"
+#include "startup/standard_streams.h"
+#include "startup/startup.h"
+#include "tick/tick.h"
 
 namespace {
 

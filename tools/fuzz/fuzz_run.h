@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "app/tick.h"
 #include "fuzz/invariants.h"
 #include "fuzz/tick_source.h"
 #include "render/scenery.h"
+#include "tick/tick.h"
 #include "world/game.h"
 
 // Plays random ticks through the shell's own tick logic and checks the

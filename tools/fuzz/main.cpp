@@ -15,14 +15,14 @@
 #include <memory>
 #include <string>
 
-#include "app/standard_streams.h"
-#include "app/startup.h"
 #include "cli/command_line.h"
 #include "cli/output_files.h"
 #include "core/tick_rate.h"
 #include "fuzz/fuzz_command_line.h"
 #include "fuzz/fuzz_run.h"
 #include "replay/replay_script.h"
+#include "startup/standard_streams.h"
+#include "startup/startup.h"
 
 namespace {
 

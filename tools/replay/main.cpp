@@ -12,9 +12,6 @@
 #include <allegro5/allegro.h>
 #include <unistd.h>
 
-#include "app/standard_streams.h"
-#include "app/startup.h"
-#include "app/tick.h"
 #include "cli/command_line.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
@@ -23,6 +20,9 @@
 #include "replay/script_reader.h"
 #include "replay/script_ticks.h"
 #include "replay/snapshot_file.h"
+#include "startup/standard_streams.h"
+#include "startup/startup.h"
+#include "tick/tick.h"
 #include "world/snapshot.h"
 
 namespace {

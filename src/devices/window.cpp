@@ -1,7 +1,7 @@
-#include "app/window.h"
+#include "devices/window.h"
 
-#include "app/full_screen.h"
 #include "core/court.h"
+#include "devices/full_screen.h"
 #include "drawing/frame_canvas.h"
 #include "drawing/target_scope.h"
 

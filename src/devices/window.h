@@ -4,7 +4,7 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/full_screen.h"
+#include "devices/full_screen.h"
 
 // Opens the 1024 x 600 game window, resizable, with a title, asking for no vsync.
 ALLEGRO_DISPLAY* openGameWindow();

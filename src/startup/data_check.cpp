@@ -1,4 +1,4 @@
-#include "app/data_check.h"
+#include "startup/data_check.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/startup.h"
-#include "app/tick.h"
-#include "app/full_screen.h"
 #include "core/key_list.h"
+#include "devices/full_screen.h"
 #include "render/scenery.h"
+#include "startup/startup.h"
+#include "tick/tick.h"
 #include "world/game.h"
 
 // What the shell's ticks play: the local game, both sides on one keyboard, or
@@ -29,7 +29,7 @@ public:
     virtual void drawOver(const FrameFit& /*court*/) {}
 };
 
-// The game on one screen: the shell's tick (app/tick.h) over the stage's
+// The game on one screen: the shell's tick (tick/tick.h) over the stage's
 // world, whenever that world is built.
 class LocalPlay : public Play {
 public:

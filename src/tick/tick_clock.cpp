@@ -1,4 +1,4 @@
-#include "app/tick_clock.h"
+#include "tick/tick_clock.h"
 
 TickClock::TickClock(double startTime) : previousTickTime(startTime) {}
 

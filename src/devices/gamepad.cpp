@@ -1,4 +1,4 @@
-#include "app/gamepad.h"
+#include "devices/gamepad.h"
 
 #include <cstddef>
 

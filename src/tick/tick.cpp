@@ -1,4 +1,4 @@
-#include "app/tick.h"
+#include "tick/tick.h"
 
 #include <allegro5/keycodes.h>
 

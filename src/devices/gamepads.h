@@ -4,9 +4,9 @@
 #include <functional>
 #include <vector>
 
-#include "app/gamepad.h"
-#include "app/tick.h"
 #include "core/key_list.h"
+#include "devices/gamepad.h"
+#include "tick/tick.h"
 
 // A connected pad, as the driver hands it out; only compared and passed back.
 using PadId = void*;

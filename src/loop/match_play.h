@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/match_network.h"
-#include "app/play.h"
 #include "drawing/handles.h"
+#include "loop/match_network.h"
+#include "loop/play.h"
 #include "online/match_client.h"
 #include "online/match_driver.h"
 

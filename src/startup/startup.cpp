@@ -1,4 +1,4 @@
-#include "app/startup.h"
+#include "startup/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
-#include "app/data_check.h"
-#include "app/window.h"
+#include "devices/window.h"
 #include "drawing/drawing_state.h"
+#include "startup/data_check.h"
 
 void reportStartupFailure(const char* program, const char* what) {
     std::fprintf(stderr, "%s: cannot %s\n", program, what);

@@ -5,16 +5,16 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/full_screen.h"
-#include "app/gamepads.h"
-#include "app/play.h"
-#include "app/startup.h"
-#include "app/tick.h"
-#include "app/tick_clock.h"
+#include "devices/full_screen.h"
+#include "devices/gamepads.h"
+#include "loop/play.h"
+#include "startup/startup.h"
+#include "tick/tick.h"
+#include "tick/tick_clock.h"
 
 // The game's loop, written once for the desktop and the page: each event taken
 // from a queue, the timer's made ticks by the TickClock; for a tick, the
-// keyboard snapshot, the pads sampled, the shell's tick (app/tick.h) and its
+// keyboard snapshot, the pads sampled, the shell's tick (tick/tick.h) and its
 // frame, the frame presented; the pads seated again when one is plugged in or
 // out; the full-screen keys. The desktop hands it every event as it comes and
 // presents after each tick; the page lets it take the events raised since

@@ -1,7 +1,7 @@
-#include "app/shell.h"
+#include "loop/shell.h"
 
-#include "app/joysticks.h"
-#include "app/window.h"
+#include "devices/joysticks.h"
+#include "devices/window.h"
 
 Shell::Shell(Stage& stage, Present present)
     : stage(stage),

@@ -1,4 +1,4 @@
-#include "app/full_screen.h"
+#include "devices/full_screen.h"
 
 #include <algorithm>
 #include <cmath>

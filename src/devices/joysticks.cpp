@@ -1,4 +1,4 @@
-#include "app/joysticks.h"
+#include "devices/joysticks.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "app/match_play.h"
+#include "loop/match_play.h"
 
 #include <cmath>
 #include <cstdio>

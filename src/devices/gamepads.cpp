@@ -1,4 +1,4 @@
-#include "app/gamepads.h"
+#include "devices/gamepads.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tick.h"
+#include "tick/tick.h"
 
 // Where the 1024 x 600 frame lands on a display of another size: as large as
 // fits with its shape kept, centred, black bars on the two other sides.

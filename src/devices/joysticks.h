@@ -4,8 +4,8 @@
 
 #include <allegro5/allegro.h>
 
-#include "app/gamepad.h"
-#include "app/gamepads.h"
+#include "devices/gamepad.h"
+#include "devices/gamepads.h"
 
 // Allegro's joystick driver behind the gamepads. Without it (no driver on this
 // system) the game plays on with the keyboard alone.
