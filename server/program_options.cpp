@@ -41,15 +41,7 @@ void printServerHelp() {
 
 namespace {
 
-Request usageError(const char* problem, const char* what) {
-    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kUsage);
-    return Request::Refused;
-}
-
-Request refuse(const char* option, const char* value, const char* reason) {
-    refuseValue(kProgram, option, value, reason);
-    return Request::Refused;
-}
+const Refusals kRefusals{kProgram, kUsage};
 
 }  // namespace
 
@@ -58,39 +50,39 @@ Request parseServerOptions(int argc, char** argv, ServerProgramOptions& options)
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
         if (i + 1 == argc) {
-            return std::strncmp(option, "--", 2) == 0 ? usageError("no value after", option)
-                                                      : usageError("unknown option", shownValue(option).c_str());
+            return std::strncmp(option, "--", 2) == 0 ? kRefusals.usageError("no value after", option)
+                                                      : kRefusals.usageError("unknown option", shownValue(option).c_str());
         }
         const char* value = argv[i + 1];
         std::uint64_t number = 0;
         if (std::strcmp(option, "--listen") == 0) {
             options.server.listen = value;
         } else if (std::strcmp(option, "--port") == 0) {
-            if (!parseWholeNumber(value, 0, 65535, number)) return refuse(option, value, "a port is a whole number from 0 to 65535");
+            if (!parseWholeNumber(value, 0, 65535, number)) return kRefusals.refuse(option, value, "a port is a whole number from 0 to 65535");
             options.server.port = static_cast<std::uint16_t>(number);
         } else if (std::strcmp(option, "--page") == 0) {
             options.server.pageFolder = value;
         } else if (std::strcmp(option, "--record") == 0) {
             const std::string problem = outputFolderProblem(value);
-            if (!problem.empty()) return refuse(option, value, problem.c_str());
+            if (!problem.empty()) return kRefusals.refuse(option, value, problem.c_str());
             options.server.recordFolder = value;
         } else if (std::strcmp(option, "--stats-every") == 0) {
-            if (!parseWholeNumber(value, 1, 86400, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 86400");
+            if (!parseWholeNumber(value, 1, 86400, number)) return kRefusals.refuse(option, value, "takes a whole number of seconds from 1 to 86400");
             options.statsEvery = number;
         } else if (std::strcmp(option, "--max-rooms") == 0) {
-            if (!parseWholeNumber(value, 1, 1000000, number)) return refuse(option, value, "takes a whole number from 1 to 1000000");
+            if (!parseWholeNumber(value, 1, 1000000, number)) return kRefusals.refuse(option, value, "takes a whole number from 1 to 1000000");
             options.server.limits.rooms = number;
         } else if (std::strcmp(option, "--max-per-address") == 0) {
-            if (!parseWholeNumber(value, 1, 1000000, number)) return refuse(option, value, "takes a whole number from 1 to 1000000");
+            if (!parseWholeNumber(value, 1, 1000000, number)) return kRefusals.refuse(option, value, "takes a whole number from 1 to 1000000");
             options.server.limits.connectionsPerAddress = number;
         } else if (std::strcmp(option, "--speed") == 0) {
-            if (!parseWholeNumber(value, 1, 100, number)) return refuse(option, value, "takes a whole number from 1 to 100");
+            if (!parseWholeNumber(value, 1, 100, number)) return kRefusals.refuse(option, value, "takes a whole number from 1 to 100");
             options.server.limits.runFaster(static_cast<double>(number));
         } else if (std::strcmp(option, "--gone-after") == 0) {
-            if (!parseWholeNumber(value, 1, 60, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 60");
+            if (!parseWholeNumber(value, 1, 60, number)) return kRefusals.refuse(option, value, "takes a whole number of seconds from 1 to 60");
             options.server.limits.silentInMatch = static_cast<double>(number);
         } else {
-            return usageError("unknown option", shownValue(option).c_str());
+            return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }
     }
     return Request::Run;

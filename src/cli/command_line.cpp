@@ -58,6 +58,16 @@ void refuseValue(const char* program, const char* option, const char* value, con
     std::fprintf(stderr, "%s: %s %s: %s\n", program, option, shownValue(value).c_str(), reason);
 }
 
+Request Refusals::usageError(const char* problem, const char* what) const {
+    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", program, problem, what, program, usage);
+    return Request::Refused;
+}
+
+Request Refusals::refuse(const char* option, const char* value, const char* reason) const {
+    refuseValue(program, option, value, reason);
+    return Request::Refused;
+}
+
 bool isHelpOption(const char* argument) { return std::strcmp(argument, "--help") == 0; }
 
 bool asksForHelp(int argc, char** argv) {

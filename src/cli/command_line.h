@@ -36,6 +36,16 @@ bool asksForHelp(int argc, char** argv);
 // the reason already written).
 enum class Request { Run, Help, Refused };
 
+// A tool's refusals of its command line, each giving Request::Refused.
+struct Refusals {
+    const char* program;
+    const char* usage;
+    // "PROGRAM: PROBLEM WHAT", then the usage line.
+    Request usageError(const char* problem, const char* what) const;
+    // "PROGRAM: OPTION VALUE: REASON".
+    Request refuse(const char* option, const char* value, const char* reason) const;
+};
+
 // True when the tool is done once its command line is read, with the exit
 // status: 0 after printing its help (with printHelp), 2 after a refusal.
 bool doneReading(Request request, void (*printHelp)(), int& status);

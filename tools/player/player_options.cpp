@@ -8,15 +8,7 @@ namespace {
 
 const char* const kProgram = "volley-player";
 
-Request usageError(const char* problem, const char* what) {
-    std::fprintf(stderr, "%s: %s %s\nusage: %s %s\n", kProgram, problem, what, kProgram, kPlayerUsage);
-    return Request::Refused;
-}
-
-Request refuse(const char* option, const char* value, const char* reason) {
-    refuseValue(kProgram, option, value, reason);
-    return Request::Refused;
-}
+const Refusals kRefusals{kProgram, kPlayerUsage};
 
 // HOST:PORT, the host an IPv4 address's digits and dots.
 bool parseAddress(const char* text, PlayerOptions& options) {
@@ -77,7 +69,7 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (std::strcmp(option, "--open") == 0 || std::strcmp(option, "--quick") == 0) {
-            if (requestGiven) return usageError("one of --open, --join and --quick, not", option);
+            if (requestGiven) return kRefusals.usageError("one of --open, --join and --quick, not", option);
             requestGiven = true;
             options.request = option[2] == 'o' ? online::MatchClient::Request::OpenRoom
                                                : online::MatchClient::Request::QuickMatch;
@@ -88,44 +80,44 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
             continue;
         }
         if (std::strncmp(option, "--", 2) != 0) {
-            if (addressGiven) return usageError("extra argument", shownValue(option).c_str());
+            if (addressGiven) return kRefusals.usageError("extra argument", shownValue(option).c_str());
             if (!parseAddress(option, options)) {
-                return refuse("HOST:PORT", option, "an IP address, a colon and a port from 1 to 65535");
+                return kRefusals.refuse("HOST:PORT", option, "an IP address, a colon and a port from 1 to 65535");
             }
             addressGiven = true;
             continue;
         }
-        if (i + 1 == argc) return usageError("no value after", option);
+        if (i + 1 == argc) return kRefusals.usageError("no value after", option);
         const char* value = argv[++i];
         std::uint64_t number = 0;
         if (std::strcmp(option, "--join") == 0) {
-            if (requestGiven) return usageError("one of --open, --join and --quick, not", option);
+            if (requestGiven) return kRefusals.usageError("one of --open, --join and --quick, not", option);
             requestGiven = true;
             if (!online::readRoomCode(value, options.code)) {
-                return refuse(option, value, "a room's code is 7 letters and digits");
+                return kRefusals.refuse(option, value, "a room's code is 7 letters and digits");
             }
             options.request = online::MatchClient::Request::JoinRoom;
         } else if (std::strcmp(option, "--script") == 0) {
             options.scriptPath = value;
         } else if (std::strcmp(option, "--ticks") == 0) {
-            if (!parseWholeNumber(value, 1, 100000000, number)) return refuse(option, value, "takes a whole number from 1 to 100000000");
+            if (!parseWholeNumber(value, 1, 100000000, number)) return kRefusals.refuse(option, value, "takes a whole number from 1 to 100000000");
             options.ticks = static_cast<std::uint32_t>(number);
         } else if (std::strcmp(option, "--speed") == 0) {
-            if (!parseSpeed(value, options.speed)) return refuse(option, value, "takes a plain decimal from 0.01 to 100");
+            if (!parseSpeed(value, options.speed)) return kRefusals.refuse(option, value, "takes a plain decimal from 0.01 to 100");
         } else if (std::strcmp(option, "--trace") == 0) {
             options.tracePath = value;
         } else if (std::strcmp(option, "--leave-at") == 0) {
-            if (!parseWholeNumber(value, 1, 100000000, number)) return refuse(option, value, "takes a whole number from 1 to 100000000");
+            if (!parseWholeNumber(value, 1, 100000000, number)) return kRefusals.refuse(option, value, "takes a whole number from 1 to 100000000");
             options.leaveAt = static_cast<std::uint32_t>(number);
         } else if (std::strcmp(option, "--timeout") == 0) {
-            if (!parseWholeNumber(value, 1, 86400, number)) return refuse(option, value, "takes a whole number of seconds from 1 to 86400");
+            if (!parseWholeNumber(value, 1, 86400, number)) return kRefusals.refuse(option, value, "takes a whole number of seconds from 1 to 86400");
             options.timeout = static_cast<double>(number);
         } else {
-            return usageError("unknown option", shownValue(option).c_str());
+            return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }
     }
-    if (!addressGiven) return usageError("no server given:", "HOST:PORT");
-    if (!requestGiven) return usageError("no request given:", "--open, --join CODE or --quick");
-    if (options.computer && options.scriptPath) return usageError("either --script or --computer, not", "both");
+    if (!addressGiven) return kRefusals.usageError("no server given:", "HOST:PORT");
+    if (!requestGiven) return kRefusals.usageError("no request given:", "--open, --join CODE or --quick");
+    if (options.computer && options.scriptPath) return kRefusals.usageError("either --script or --computer, not", "both");
     return Request::Run;
 }
