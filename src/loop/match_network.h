@@ -7,8 +7,8 @@
 
 // The desktop's way to the match server: one WebSocket to it and, when the
 // game hosts, the server itself inside the game. Everything moves only when
-// polled, from the game's own thread, and nothing waits. The sockets live
-// beside the server (server/desktop_network.cpp), out of the floors' sight.
+// polled, from the game's own thread, and nothing waits. The sockets live in
+// the desktop's composition (desktop/desktop_network.cpp), above every floor.
 class MatchNetwork {
 public:
     enum class State { Connecting, Open, Closed };
