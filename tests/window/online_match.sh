@@ -70,15 +70,19 @@ text_pixels() { changed_pixels "$1" "$(background_png)" 8% "$2"; }  # IMAGE AREA
 NOTICE_AREA=600x40+212+115  # the middle, under the score lines
 CORNER_AREA=110x22+910+2    # the top right corner, above the right score
 
-# Each side's dome column on both screens, as "NAME:SIDE=COLUMN ...": three
-# tries, since a dome in the air or a ball on the floor hides it for a moment.
+# Each side's dome column on both screens, as "NAME:SIDE=COLUMN ...": a dome
+# in the air or a ball on the floor hides it for a moment, so each screen is
+# looked at until the dome stands on the floor. A game slowed by a busy machine
+# (the sanitized build under Xvfb may play a tenth of real time) takes seconds
+# to land a jump, so the looking is bounded by 30 s, not by a count.
 declare -A column=()
 read_columns() {
-    local name side try value
+    local name side value start
     for name in host join; do
         for side in left right; do
             value=""
-            for try in 1 2 3; do
+            start=$SECONDS
+            while (( SECONDS - start < 30 )); do
                 shot "$name" "$WORK_DIR/$name-now.png"
                 value=$(dome_column "$WORK_DIR/$name-now.png" "$side")
                 [[ -n $value ]] && break
