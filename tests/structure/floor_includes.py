@@ -5,14 +5,16 @@ by Emscripten only), and checks the floors' rules:
 - an include names its floor ("server/hall.h", not "hall.h"), and that floor
   is the file's own or one in its view, which lies below it;
 - no include climbs out of its folder with "..";
-- a tool's folder includes nothing of the server's but its scripted players;
+- a tool's folder includes nothing of the server's;
+- our runtime, beneath every floor, includes none of them;
 - no two folders include each other, even through others;
 - every C++ file of the tree outside tests/ and runtime/ lies in a floor.
 
   floor_includes.py FLOORS_DIR SOURCE_DIR [--plant FLOOR INCLUDE]...
 
 --plant adds, to the files read, one in FLOOR's folder holding that include
-alone: the structure test plants wrong-way includes to see them refused.
+alone (FLOOR "runtime": a file of the runtime's): the structure test plants
+wrong-way includes to see them refused.
 Prints one line per problem and exits 1, or a summary and exits 0.
 """
 import os
@@ -93,7 +95,29 @@ def main(argv):
                 files += 1
                 with open(path, encoding="utf-8", errors="replace") as f:
                     check(floor, path, f.read())
+    # Our runtime lies beneath every floor: none of its files names one, and
+    # none climbs out of its tree.
+    runtime_dir = os.path.join(source_dir, "runtime")
+
+    def check_runtime(path, text):
+        for kind, name in includes_of(text):
+            parts = name.split("/")
+            if kind == '"' and (parts[0] in floors or ".." in parts):
+                problems.append("%s includes \"%s\": the runtime lies beneath every floor"
+                                % (os.path.relpath(path, source_dir), name))
+
+    for folder, _, names in os.walk(runtime_dir):
+        for entry in sorted(names):
+            if entry.endswith(SOURCE_SUFFIXES):
+                path = os.path.join(folder, entry)
+                files += 1
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    check_runtime(path, f.read())
+
     for floor, include in plants:
+        if floor == "runtime":
+            check_runtime(os.path.join(runtime_dir, "src", "planted.cpp"), '#include "%s"\n' % include)
+            continue
         if floor not in floors:
             sys.exit("no floor %s to plant in" % floor)
         check(floor, os.path.join(floors[floor]["dir"], "planted.cpp"), '#include "%s"\n' % include)

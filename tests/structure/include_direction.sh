@@ -221,12 +221,15 @@ replay   fuzz/invariants.h           refused
 server   hall.h                      refused
 server   ../tools/fuzz/fuzz_run.h    refused
 world    nowhere/game.h              refused
+runtime  drawing/handles.h           refused
+runtime  ../../src/core/court.h      refused
 bench    server/scripted_player.h    refused
 bench    net/client_link.h           passes
 desktop  server/server.h             passes
 web      loop/shell.h                passes
 loop     devices/window.h            passes
 fuzz     replay/replay_script.h      passes
+runtime  state.h                     passes
 PLANTED
 
 finish
