@@ -10,6 +10,7 @@
 #include "core/tick_rate.h"
 #include "desktop/desktop_network.h"
 #include "devices/joysticks.h"
+#include "devices/window.h"
 #include "drawing/drawing_state.h"
 #include "loop/match_network.h"
 #include "loop/match_play.h"
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     LaunchOptions options;
     if (answeredCommandLine(argc, argv, options, status)) return status;
     Stage stage;
-    if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, stage)) {
+    if (!startLibrary(Screen::Window, kProgram) || !openWindowStage(openGameWindow(), kProgram, stage)) {
         return EXIT_FAILURE;
     }
     ALLEGRO_TIMER* timer = al_create_timer(kTickSeconds);

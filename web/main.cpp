@@ -63,7 +63,7 @@ std::unique_ptr<Page> page;
 
 bool openPage() {
     auto opened = std::make_unique<Page>();
-    if (!startLibrary(Screen::Window, kProgram) || !openStage(Screen::Window, kProgram, opened->stage)) {
+    if (!startLibrary(Screen::Window, kProgram) || !openWindowStage(openGameWindow(), kProgram, opened->stage)) {
         return false;
     }
     opened->timer = al_create_timer(kTickSeconds);

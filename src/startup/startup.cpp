@@ -8,7 +8,6 @@
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
 
-#include "devices/window.h"
 #include "drawing/drawing_state.h"
 #include "startup/data_check.h"
 
@@ -34,21 +33,22 @@ bool startLibrary(Screen screen, const char* program) {
     return true;
 }
 
-bool openStage(Screen screen, const char* program, Stage& stage) {
-    if (screen == Screen::Window) {
-        stage.display = openGameWindow();
-        if (!stage.display) {
-            reportStartupFailure(program,
-                                 "open a 1024 x 600 window (is an X display running and DISPLAY set?)");
-            return false;
-        }
-    }
+bool openStage(const char* program, Stage& stage) {
     stage.canvas = drawing::createFrameCanvas();
     if (!stage.canvas) {
         reportStartupFailure(program, "create the 1024 x 600 frame canvas");
         return false;
     }
     return true;
+}
+
+bool openWindowStage(ALLEGRO_DISPLAY* window, const char* program, Stage& stage) {
+    if (!window) {
+        reportStartupFailure(program, "open a 1024 x 600 window (is an X display running and DISPLAY set?)");
+        return false;
+    }
+    stage.display = window;
+    return openStage(program, stage);
 }
 
 bool buildWorld(const char* program, Stage& stage) {
@@ -58,8 +58,8 @@ bool buildWorld(const char* program, Stage& stage) {
     return reportMissingDataFiles(*stage.scenery, program);
 }
 
-bool startStage(Screen screen, const char* program, Stage& stage) {
-    if (!startLibrary(screen, program) || !openStage(screen, program, stage) ||
+bool startStage(const char* program, Stage& stage) {
+    if (!startLibrary(Screen::Headless, program) || !openStage(program, stage) ||
         !buildWorld(program, stage)) {
         return false;
     }

@@ -28,8 +28,14 @@ struct Stage {
 // a memory bitmap and no display is needed.
 bool startLibrary(Screen screen, const char* program);
 
-// Opens the 1024 x 600 window (in Screen::Window) and makes the frame canvas.
-bool openStage(Screen screen, const char* program, Stage& stage);
+// Makes the frame canvas of a stage with no window.
+bool openStage(const char* program, Stage& stage);
+
+// The same on the window its caller opened after startLibrary (the devices'
+// openGameWindow): start-up links no device, so a tool that draws to memory
+// links none either. Null, the window could not be opened: said here, as every
+// program says it.
+bool openWindowStage(ALLEGRO_DISPLAY* window, const char* program, Stage& stage);
 
 // Builds the scenery from the data files in the working directory onto the
 // stage, and the world with the ball's size it read. A file that cannot be
@@ -37,10 +43,9 @@ bool openStage(Screen screen, const char* program, Stage& stage);
 // working directory.
 bool buildWorld(const char* program, Stage& stage);
 
-// All of the above, then the resting drawing state (the opaque white tint):
-// the start-up of every program that needs no timer between the window and
-// the world.
-bool startStage(Screen screen, const char* program, Stage& stage);
+// All of the above with no window, then the resting drawing state (the opaque
+// white tint): the start-up of every program that draws to memory alone.
+bool startStage(const char* program, Stage& stage);
 
 // Writes "PROGRAM: cannot WHAT" to standard error.
 void reportStartupFailure(const char* program, const char* what);

@@ -62,7 +62,8 @@ world    drawing/frame_canvas.h      fails
 world    online/protocol.h           fails
 online   render/frame.h              fails
 online   tick/tick.h                 fails
-# the loop above start-up, above the devices, above the tick
+# the loop above start-up and the devices, both above the tick; start-up
+# opens no device, nor do the tools that draw to memory
 tick     devices/window.h            fails
 tick     devices/gamepads.h          fails
 tick     startup/startup.h           fails
@@ -71,6 +72,11 @@ devices  startup/startup.h           fails
 devices  loop/play.h                 fails
 startup  loop/shell.h                fails
 startup  loop/match_network.h        fails
+startup  devices/window.h            fails
+startup  devices/gamepads.h          fails
+replay   devices/window.h            fails
+fuzz     devices/joysticks.h         fails
+assets   devices/window.h            fails
 # the command line lies beside the game's floors
 core     cli/command_line.h          fails
 world    cli/output_files.h          fails
@@ -113,8 +119,9 @@ loop     render/frame.h              builds
 tick     core/tick_rate.h            builds
 tick     render/scenery.h            builds
 devices  tick/tick.h                 builds
-startup  devices/window.h            builds
+startup  render/scenery.h            builds
 startup  online/room_code.h          builds
+bench    devices/window.h            builds
 loop     startup/startup.h           builds
 loop     devices/gamepads.h          builds
 loop     tick/tick_clock.h           builds
@@ -215,6 +222,10 @@ loop     desktop/desktop_network.h   refused
 tick     devices/window.h            refused
 devices  startup/startup.h           refused
 startup  loop/shell.h                refused
+startup  devices/window.h            refused
+replay   devices/window.h            refused
+fuzz     devices/gamepads.h          refused
+assets   devices/full_screen.h       refused
 core     cli/command_line.h          refused
 cli      core/court.h                refused
 replay   fuzz/invariants.h           refused

@@ -86,7 +86,7 @@ const char* const kProgram = "volley_tests";
 class HeadlessCanvas : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(openStage(Screen::Headless, kProgram, stage));
+        ASSERT_TRUE(openStage(kProgram, stage));
         canvas = stage.canvas.get();
         drawing::setOpaqueWhite();
     }

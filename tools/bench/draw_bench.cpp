@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     Stage stage;
-    if (!startStage(Screen::Headless, kProgram, stage)) return 1;
+    if (!startStage(kProgram, stage)) return 1;
     Game& game = *stage.game;
     Scenery& scenery = *stage.scenery;
     ScriptTicks ticks(STDIN_FILENO);

@@ -13,6 +13,7 @@
 #include "cli/command_line.h"
 #include "core/tick_rate.h"
 #include "devices/window.h"
+#include "drawing/drawing_state.h"
 #include "startup/standard_streams.h"
 #include "startup/startup.h"
 #include "tick/tick.h"
@@ -72,7 +73,11 @@ int main(int argc, char** argv) {
     int status = 0;
     if (doneReading(readTicks(argc, argv, ticks), printHelp, status)) return status;
     Stage stage;
-    if (!startStage(Screen::Window, kProgram, stage)) return 1;
+    if (!startLibrary(Screen::Window, kProgram) || !openWindowStage(openGameWindow(), kProgram, stage) ||
+        !buildWorld(kProgram, stage)) {
+        return 1;
+    }
+    drawing::setOpaqueWhite();
     Game& game = *stage.game;
     ALLEGRO_DISPLAY* display = stage.display;
     game.leftComputer = game.rightComputer = true;

@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
                  options.run.painting == FramePainting::Paint ? "on" : "off",
                  options.run.lengths == TickLengths::Steady ? "steady" : "mixed");
     Stage stage;
-    if (!startStage(Screen::Headless, kProgram, stage)) return 1;
+    if (!startStage(kProgram, stage)) return 1;
     Game& game = *stage.game;
 
     FuzzTotals totals;

@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Stage stage;
-    if (!startStage(Screen::Headless, kProgram, stage)) return 1;
+    if (!startStage(kProgram, stage)) return 1;
     Game& game = *stage.game;
     if (options.startingWorld) game = *options.startingWorld;
 
