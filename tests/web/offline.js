@@ -11,7 +11,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { withBrowser } = require('../../web/chromium');
 const { DEVICES } = require('../../web/devices');
-const { fail, ok, openGame, checkRun, ticksPainted, waitTicks } = require('./page_lib');
+const { fail, ok, openGame, checkRun, ticksASecond, ticksPainted, waitTicks } = require('./page_lib');
 
 const builtPage = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
 const source = path.join(__dirname, '../../web');
@@ -106,9 +106,11 @@ async function checkOffline(session, what) {
   for (const name of ['index.html', 'page.js', 'page.css', 'volley.js', 'volley.wasm', 'volley.data']) {
     if (!seen.fromWorker.has(name)) fail(`${what}: ${name} did not come from the service worker`);
   }
+  // A second of play within 30 s.
+  const second = await ticksASecond(opened);
   const before = await ticksPainted(opened);
-  await waitTicks(opened, 120, 30);
-  if (await ticksPainted(opened) - before < 120) fail(`${what}: the game ran under 120 ticks in 30 s`);
+  await waitTicks(opened, second, 30);
+  if (await ticksPainted(opened) - before < second) fail(`${what}: the game ran under ${second} ticks in 30 s`);
   await opened.click('#game');
   await checkRun(opened, 'left', 1, `left player (${what})`);
   ok(`${what}: the page loads, its ${seen.fromWorker.size} files from its service worker, and plays`);

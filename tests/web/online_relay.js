@@ -12,12 +12,11 @@ const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
 const { check, sayTally } = require('./checks');
-const { statusOf } = require('./page_lib');
+const { statusOf, ticksASecond } = require('./page_lib');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
 const seconds = Number(process.argv[4] || 60);
-const lastTick = seconds * 120;
 const relayScript = path.join(__dirname, '../../tools/net/relay.py');
 // A busy machine may stall a player past the usual second: five seconds of
 // silence before a side is gone, as the other whole-match tests allow.
@@ -72,6 +71,7 @@ async function match(session) {
   await page.click('#open-room');
   await page.waitForFunction(() => document.getElementById('room-code').textContent !== '', { timeout: 20000 });
   const code = await page.$eval('#room-code', (element) => element.textContent);
+  const lastTick = seconds * await ticksASecond(page);
   await page.evaluate((t) => Module._volley_online_stop_at(t), lastTick);
 
   const player = spawn(path.join(buildDir, 'volley-player'), [`127.0.0.1:${playerRelay}`, '--join', code,

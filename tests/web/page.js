@@ -8,7 +8,8 @@
 const path = require('path');
 const { sleep, withBrowser } = require('../../web/chromium');
 const {
-  fail, ok, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score, holdKey, checkRun, handToComputer,
+  fail, ok, ticksASecond, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score, holdKey, checkRun,
+  handToComputer,
 } = require('./page_lib');
 
 const pageDir = path.join(path.resolve(process.argv[2] || 'build/web'), 'page');
@@ -89,6 +90,7 @@ async function checkKeyThree(page) {
 // Another tab in front hides the game's: no tick runs while it is hidden, and
 // back in front the game goes on, without playing the time it was away.
 async function checkHiddenTab(session, page) {
+  const second = await ticksASecond(page);
   const other = await session.browser.newPage();
   await other.bringToFront();
   await page.waitForFunction(() => document.hidden, { timeout: 10000 });
@@ -106,9 +108,9 @@ async function checkHiddenTab(session, page) {
   const resumed = await ticksPainted(page) - back.ticks;
   await other.close();
   if (hiddenTicks > 2) fail(`${hiddenTicks} ticks ran in 3 s with the tab hidden`);
-  // Not racing through the 3 s it missed (360 ticks, on top of the 120 a
-  // second of real time, and 10 for the frame under way), and going on.
-  if (firstSecond > 120 * seconds + 10) fail(`${firstSecond} ticks in the ${seconds.toFixed(2)} s after coming back`);
+  // Not racing through the 3 s it missed (3 s of ticks, on top of those of
+  // the real time that passed, and 10 for the frame under way), and going on.
+  if (firstSecond > second * seconds + 10) fail(`${firstSecond} ticks in the ${seconds.toFixed(2)} s after coming back`);
   if (resumed < 60) fail(`only ${resumed} ticks in 30 s after coming back`);
   ok(`hidden for 3 s the game ran ${hiddenTicks} ticks; back in front, ${firstSecond} in the next ${seconds.toFixed(2)} s`);
 }
@@ -129,16 +131,17 @@ async function checkComputers(page) {
   const start = await score(page);
   ok(`9 and 0 hand both sides to the computer at ${start.join(' : ')}`);
   // Within 30 s of game time, however slowly it passes here.
+  const second = await ticksASecond(page);
   const startTick = await ticksPainted(page);
   const deadline = Date.now() + 180000;
   let now = start;
-  while (Date.now() < deadline && await ticksPainted(page) - startTick < 30 * 120) {
+  while (Date.now() < deadline && await ticksPainted(page) - startTick < 30 * second) {
     await sleep(250);
     now = await score(page);
     if (now[0] !== start[0] || now[1] !== start[1]) break;
   }
   if (now[0] === start[0] && now[1] === start[1]) {
-    fail(`the score stayed ${start.join(' : ')} for ${(await ticksPainted(page) - startTick) / 120} s of play`);
+    fail(`the score stayed ${start.join(' : ')} for ${(await ticksPainted(page) - startTick) / second} s of play`);
   }
   ok(`the computers play: the score went ${start.join(' : ')} -> ${now.join(' : ')}`);
 }
@@ -262,10 +265,12 @@ async function checkHostilePads(session) {
   for (const { what, headers, prepare, confirm } of HOSTILE_PADS) {
     const page = await openGame(session, { viewport: { width: 1100, height: 700 }, prepare, documentHeaders: headers });
     await confirm(page);
+    // A second of play within 20 s.
+    const second = await ticksASecond(page);
     const before = await ticksPainted(page);
-    await waitTicks(page, 120, 20);
+    await waitTicks(page, second, 20);
     const ticks = await ticksPainted(page) - before;
-    if (ticks < 120) fail(`${what}: ${ticks} ticks in 20 s`);
+    if (ticks < second) fail(`${what}: ${ticks} ticks in 20 s`);
     await page.click('#game');
     await checkRun(page, 'left', 1, `left player (${what})`);
     if (!await page.$eval('#status', (line) => line.hidden)) {

@@ -59,7 +59,12 @@ const ticksPaintedAt = (page) => page.evaluate(() => ({
   ms: performance.now(),
 }));
 
-// Waits for `ticks` ticks of game time (120 a second): on a loaded machine the
+// Ticks a second, as the page's module plays them: the numbers the page reads
+// of the game, so that no test restates them.
+const ticksASecond = (page) => page.evaluate(() =>
+  Math.round(1 / JSON.parse(Module.UTF8ToString(Module._volley_online_numbers())).tickSeconds));
+
+// Waits for `ticks` ticks of game time (ticksASecond a second): on a loaded machine the
 // game runs behind real time and drops what it cannot catch up, so waits that
 // the game's rules set (a freeze, a run) are counted in its ticks. Gives up
 // after wallSeconds.
@@ -271,6 +276,6 @@ async function waitForStatus(page, test, seconds) {
 }
 
 module.exports = {
-  fail, ok, FLOOR_ROW, PLAYERS, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score, holdKey, domeMiddle,
-  landed, keyHold, triedOutsidePoints, checkRun, checkJump, switchComputer, handToComputer, statusOf, waitForStatus,
+  fail, ok, FLOOR_ROW, PLAYERS, ticksASecond, ticksPainted, ticksPaintedAt, waitTicks, openGame, courtLabel, score,
+  holdKey, domeMiddle, landed, keyHold, triedOutsidePoints, checkRun, checkJump, switchComputer, handToComputer, statusOf, waitForStatus,
 };
