@@ -17,9 +17,10 @@ windowed=(volley-frame-bench)
 expected=(volley-replay volley-fuzz volley-draw-bench volley-assets)
 
 devices_libraries='lib(volley_devices|volley_loop)\.a'
-# A header of the devices as the compiler found it: in its folder, or through
-# the floor's include root.
-devices_headers="[^ ]*($source_dir/src/devices/|/floors/devices/devices/)[^ ]*\\.h"
+# A header of the devices as a dependency file names it (a path relative to the
+# build when a compiler cache runs): in its folder, or through the floor's
+# include root.
+devices_headers='[^ ]*(src/devices|floors/devices/devices)/[^ /]+\.h'
 
 # The functions the devices' library defines (not the weak copies of inline
 # ones, which any program may hold).
@@ -29,8 +30,7 @@ nm --defined-only --extern-only --format=posix "$devices_library" 2>/dev/null |
     awk 'NF >= 2 && $2 == "T" { print $1 }' | sort -u > "$work/devices_symbols"
 [ -s "$work/devices_symbols" ] || { echo "FAIL: $devices_library defines no function"; exit 1; }
 
-# The link line of a program, its own folder beside it: the objects and
-# libraries it names are relative to that folder.
+# A program's link line, as the build keeps it.
 link_line() {
     find "$BUILD_DIR/tools" -path "*/CMakeFiles/$1.dir/link.txt" -print -quit
 }
@@ -54,7 +54,7 @@ devices_in() {
     [ -z "$linked" ] || echo "$program links $linked"
     local included
     included=$( { depfiles "$line"; [ -z "$extra" ] || echo "$extra"; } |
-        xargs -r grep -ohE "$devices_headers" | sort -u | tr '\n' ' ')
+        xargs -r -d '\n' grep -ohE "$devices_headers" | sort -u | tr '\n' ' ')
     [ -z "$included" ] || echo "$program is built from sources including $included"
     local held
     held=$(nm --defined-only --extern-only --format=posix "$BUILD_DIR/$program" 2>/dev/null |
@@ -113,6 +113,6 @@ sed 's|libvolley_replay_script\.a|& ../src/libvolley_devices.a|' "$replay_line" 
 expect_refused "a planted link of the devices" "links libvolley_devices\\.a" volley-replay \
     "$work/CMakeFiles/planted.dir/link.txt"
 printf 'planted.cpp.o: %s/src/devices/window.h\n' "$source_dir" > "$work/planted.cpp.o.d"
-expect_refused "a planted include of the window" "including .*$source_dir/src/devices/window\\.h" volley-replay \
+expect_refused "a planted include of the window" "including .*src/devices/window\\.h" volley-replay \
     "$replay_line" "$work/planted.cpp.o.d"
 finish
