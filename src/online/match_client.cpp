@@ -143,6 +143,10 @@ void MatchClient::takeInputs(const Inputs& inputs) {
 }
 
 void MatchClient::takeResync(const Resync& resync) {
+    if (std::uint64_t{resync.tick} + kDeepestResync < rollback.tick()) {
+        end("the server's resync goes further back than the match keeps its inputs");
+        return;
+    }
     const char* problem = nullptr;
     const auto state = decodeReachableWorld(resync.state.data, resync.state.size, problem);
     if (!state) {

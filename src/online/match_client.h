@@ -25,6 +25,12 @@ namespace online {
 // stays far from the wrap of 2^32.
 inline constexpr std::uint32_t kLastMatchTick = std::uint32_t{1} << 31;
 
+// The furthest back a resync may take the world: the ticks since are played
+// again from the inputs held, and the ring holds 2048 ticks of them. A real
+// referee is at most a few windows behind; a resync far back would replay
+// up to 2^31 ticks at once.
+inline constexpr std::uint32_t kDeepestResync = RollbackSession::kInputs / 2;
+
 // How long a server has to answer: from the client's first tick to the
 // answer to its request (a room, or the match). Ten seconds is far longer
 // than a connection and a handshake over the slowest link take.

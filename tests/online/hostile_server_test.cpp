@@ -184,6 +184,21 @@ TEST(HostileTick, AStartAtTheWrapEndsWithASentence) {
     playASecond(client, 0.1);
 }
 
+// Every tick since a resync's is played again at once: one far back, from a
+// world late in a match, would replay up to 2^31 ticks.
+TEST(HostileTick, AResyncFarBackEndsWithASentence) {
+    MatchClient client = askingClient();
+    const std::uint32_t late = online::kLastMatchTick - 200;
+    const Bytes start = startMessage(Game(kBallRadius), late, late + 1);
+    client.received(start.data(), start.size(), 0.1);
+    ASSERT_EQ(client.phase(), MatchClient::Phase::Playing) << client.endSentence();
+    playASecond(client, 0.1);
+    const Bytes resync = resyncMessage(Game(kBallRadius), 1);
+    client.received(resync.data(), resync.size(), 1.2);
+    expectEndedWithASentence(client);
+    playASecond(client, 1.2);
+}
+
 void PrintTo(const HostileTicks& ticks, std::ostream* out) { *out << ticks.name; }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, HostileTick, ::testing::ValuesIn(kHostileTicks));
