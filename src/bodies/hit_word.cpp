@@ -4,7 +4,6 @@
 
 namespace {
 
-const double kFadeSeconds = 0.3;
 const double kLingerFades = 5.0;  // an invisible word lingers five fade times
 const int kLargestDraw = 32767;
 const int kDrawCentre = kLargestDraw / 2;
@@ -31,7 +30,7 @@ HitWordLook hitWordLook(int thirdDraw, int fourthDraw) {
 }
 
 HitWord::HitWord(int x, int y, RandomDraws& draws)
-    : x(x), y(y), life(kFadeSeconds), fadeTime(kFadeSeconds) {
+    : x(x), y(y), life(kHitWordFadeSeconds), fadeTime(kHitWordFadeSeconds) {
     drawUniform15(draws);  // the first two draws are thrown away
     drawUniform15(draws);
     const int third = drawUniform15(draws);

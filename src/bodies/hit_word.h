@@ -6,6 +6,8 @@
 
 // The eight words a hit can throw up, by index.
 inline constexpr int kHitWordCount = 8;
+// How long a new word takes to fade out.
+inline constexpr double kHitWordFadeSeconds = 0.3;
 const char* hitWordText(int wordIndex);  // wordIndex in 0 to kHitWordCount - 1
 
 // What a word looks like, from the third and fourth of its random draws.

@@ -17,6 +17,19 @@ std::string outputFolderProblem(const char* path) {
     return "";
 }
 
+std::string outputFileProblem(const char* path) {
+    const int fd = open(path, O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        close(fd);
+        return "";
+    }
+    if (errno != ENOENT) return openFailureReason(errno);
+    const std::string name = path;
+    const std::size_t slash = name.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    return outputFolderProblem(folder.c_str());
+}
+
 std::FILE* openForWriting(const char* path) {
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_primitives.h>
@@ -37,11 +40,25 @@ const char* sideName(online::Side side) { return side == online::Side::Left ? "l
 float onScreenX(const FrameFit& court, float x) { return court.x + x * court.width / kCourtWidth; }
 float onScreenY(const FrameFit& court, float y) { return court.y + y * court.height / kCourtHeight; }
 
+// The line, or as much of it as fits `room` pixels with "..." after it, cut
+// at the start of a UTF-8 character: a server's words may be of any length.
+std::string fitted(const ALLEGRO_FONT* font, std::string line, float room) {
+    if (al_get_text_width(font, line.c_str()) <= room) return line;
+    while (!line.empty()) {
+        // The last character: its continuation bytes, then its first byte.
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+        if (!line.empty()) line.pop_back();
+        if (al_get_text_width(font, (line + "...").c_str()) <= room) break;
+    }
+    return line + "...";
+}
+
 // Lines of text centred on the court's middle from `top` down, on a dark band
-// so that they read over any court or trail.
-void drawNotice(const ALLEGRO_FONT* font, const FrameFit& court, const std::vector<std::string>& lines) {
+// so that they read over any court or trail, each cut to fit the court.
+void drawNotice(const ALLEGRO_FONT* font, const FrameFit& court, std::vector<std::string> lines) {
     if (!font || lines.empty()) return;
     const float lineHeight = static_cast<float>(al_get_font_line_height(font));
+    for (std::string& line : lines) line = fitted(font, std::move(line), court.width - 4 * kNoticePadding);
     float widest = 0.0f;
     for (const std::string& line : lines) {
         widest = std::fmax(widest, static_cast<float>(al_get_text_width(font, line.c_str())));

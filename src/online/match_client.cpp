@@ -1,15 +1,20 @@
 #include "online/match_client.h"
 
 #include <algorithm>
+#include <string>
 
 #include "core/tick_rate.h"
+#include "online/refusal_text.h"
+#include "world/reachable_world.h"
 #include "world/snapshot.h"
 
 namespace online {
 namespace {
 
 // The first checksum tick after `tick`.
-std::uint32_t checksumTickAfter(std::uint32_t tick) { return (tick / kChecksumEvery + 1) * kChecksumEvery; }
+std::uint64_t checksumTickAfter(std::uint32_t tick) { return (std::uint64_t{tick} / kChecksumEvery + 1) * kChecksumEvery; }
+
+bool inReach(std::uint64_t tick) { return tick <= kLastMatchTick; }
 
 }  // namespace
 
@@ -17,6 +22,7 @@ MatchClient::MatchClient(Request request, const RoomCode& code) : request(reques
 
 void MatchClient::connected(double now) {
     if (currentPhase != Phase::Connecting) return;
+    watchAnswer(now);
     switch (request) {
         case Request::OpenRoom:
             encodeOpenRoom(writing);
@@ -51,7 +57,38 @@ void MatchClient::received(const std::uint8_t* bytes, std::size_t size, double n
         pings.pong(message.nonce, now);
         return;
     }
+    if (!ticksInReach(message)) {
+        end("the server named a tick past the end of any match");
+        return;
+    }
     handle(message);
+}
+
+// Every tick a server names, before the session counts from it.
+bool MatchClient::ticksInReach(const Message& message) {
+    switch (message.type) {
+        case MessageType::MatchStart:
+            return inReach(message.start.resumeTick);
+        case MessageType::Resync:
+            return inReach(message.resync.tick);
+        case MessageType::Inputs: {
+            const Inputs& inputs = message.inputs;
+            return inReach(inputs.ack) && inReach(inputs.current) &&
+                   inReach(std::uint64_t{inputs.first} + inputs.count);
+        }
+        default:
+            return true;
+    }
+}
+
+// A server that takes the connection but never answers the request ends the
+// match, with a sentence, rather than leaving the player waiting for ever.
+void MatchClient::watchAnswer(double now) {
+    if (currentPhase != Phase::Connecting && currentPhase != Phase::Asking) return;
+    if (askedAt < 0.0) askedAt = now;
+    if (now - askedAt > kAnswerSeconds) {
+        end("the server did not answer within " + std::to_string(static_cast<int>(kAnswerSeconds)) + " seconds");
+    }
 }
 
 void MatchClient::handle(const Message& message) {
@@ -77,7 +114,7 @@ void MatchClient::handle(const Message& message) {
             partnerGone = message.partner == PartnerNews::Gone;
             return;
         case MessageType::Refused:
-            end(std::string(reinterpret_cast<const char*>(message.refused.text.data), message.refused.text.size));
+            end(refusalSentence(message.refused.text.data, message.refused.text.size));
             return;
         default:
             return;
@@ -86,7 +123,7 @@ void MatchClient::handle(const Message& message) {
 
 void MatchClient::startMatch(const MatchStart& start) {
     const char* problem = nullptr;
-    const auto state = decodeSnapshot(start.state.data, start.state.size, problem);
+    const auto state = decodeReachableWorld(start.state.data, start.state.size, problem);
     if (!state) {
         end(std::string("the server's match cannot be played here: ") + problem);
         return;
@@ -106,8 +143,12 @@ void MatchClient::takeInputs(const Inputs& inputs) {
 }
 
 void MatchClient::takeResync(const Resync& resync) {
+    if (std::uint64_t{resync.tick} + kDeepestResync < rollback.tick()) {
+        end("the server's resync goes further back than the match keeps its inputs");
+        return;
+    }
     const char* problem = nullptr;
-    const auto state = decodeSnapshot(resync.state.data, resync.state.size, problem);
+    const auto state = decodeReachableWorld(resync.state.data, resync.state.size, problem);
     if (!state) {
         end(std::string("the server's state cannot be played here: ") + problem);
         return;
@@ -134,6 +175,7 @@ void MatchClient::end(std::string why) {
 }
 
 MatchClient::TickResult MatchClient::tick(std::uint8_t localInput, double now) {
+    watchAnswer(now);
     if (currentPhase == Phase::Ended) return TickResult::NotPlaying;
     std::uint32_t nonce = 0;
     if (currentPhase != Phase::Connecting && pings.pingDue(now, nonce)) {
@@ -181,8 +223,9 @@ void MatchClient::sendInputs() {
 // played, for the referee to hold against its own.
 void MatchClient::sendChecksums() {
     while (nextChecksum <= rollback.confirmedTick()) {
-        if (const Game* state = rollback.stateAt(nextChecksum)) {
-            encodeChecksum(nextChecksum, snapshotChecksum(*state), writing);
+        const auto at = static_cast<std::uint32_t>(nextChecksum);
+        if (const Game* state = rollback.stateAt(at)) {
+            encodeChecksum(at, snapshotChecksum(*state), writing);
             queue();
         }
         nextChecksum += kChecksumEvery;

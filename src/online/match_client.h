@@ -19,6 +19,23 @@
 // sends what takeOutgoing hands it, in order, one WebSocket message each.
 namespace online {
 
+// The last tick a server may name. Half the ticks' range, 207 days of play at
+// 120 a second, is far past any match, and every sum the client makes of a
+// tick and a span (a checksum's period, the rollback window, the input ring)
+// stays far from the wrap of 2^32.
+inline constexpr std::uint32_t kLastMatchTick = std::uint32_t{1} << 31;
+
+// The furthest back a resync may take the world: the ticks since are played
+// again from the inputs held, and the ring holds 2048 ticks of them. A real
+// referee is at most a few windows behind; a resync far back would replay
+// up to 2^31 ticks at once.
+inline constexpr std::uint32_t kDeepestResync = RollbackSession::kInputs / 2;
+
+// How long a server has to answer: from the client's first tick to the
+// answer to its request (a room, or the match). Ten seconds is far longer
+// than a connection and a handshake over the slowest link take.
+inline constexpr double kAnswerSeconds = 10.0;
+
 class MatchClient {
 public:
     enum class Request { OpenRoom, JoinRoom, QuickMatch };
@@ -76,6 +93,8 @@ public:
 
 private:
     void handle(const Message& message);
+    bool ticksInReach(const Message& message);
+    void watchAnswer(double now);
     void startMatch(const MatchStart& start);
     void takeInputs(const Inputs& inputs);
     void takeResync(const Resync& resync);
@@ -93,7 +112,8 @@ private:
     RollbackSession rollback;
     TimeSync sync;
     RoundTrip pings;
-    std::uint32_t nextChecksum = 0;  // the next checksum tick to report
+    std::uint64_t nextChecksum = 0;  // the next checksum tick to report; wide, so adding a period never wraps
+    double askedAt = -1.0;           // when the client first ran, for the answer's time limit
     std::uint64_t clockTicks = 0;    // ticks of the player's clock since the match started
     std::uint32_t stopTick = UINT32_MAX;
     std::vector<std::uint8_t> writing;  // the message being written

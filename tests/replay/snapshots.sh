@@ -55,6 +55,20 @@ printf '0.0625\n0.0625 59\n0.0625\n' > "$work/escape.keys"
 replay "$work/escape.keys" --save-state 2 "$work/never"
 check "Escape before the tick to save: status" "$status" 1
 
+# --- a run that never reaches its tick leaves an existing file as it was
+printf 'what was there before\n' > "$work/kept"
+cp "$work/kept" "$work/kept.before"
+replay "$work/two.keys" --save-state 3 "$work/kept"
+check "an existing file, the tick never reached: status" "$status" 1
+ok "an existing file, the tick never reached: untouched" cmp -s "$work/kept" "$work/kept.before"
+replay "$work/escape.keys" --save-state 2 "$work/kept"
+ok "an existing file, Escape before the tick: untouched" cmp -s "$work/kept" "$work/kept.before"
+replay "$work/two.keys" --save-state 3 "$work/not-there"
+ok "a new file, the tick never reached: not made" test ! -e "$work/not-there"
+replay "$work/two.keys" --save-state 2 "$work/kept"
+check "an existing file, the tick reached: status" "$status" 0
+ok "an existing file, the tick reached: a snapshot replaces it" cmp -s <(head -c 1 "$work/kept") <(head -c 1 "$work/after5000")
+
 # --- refused before the first tick
 head -c 100 "$work/after5000" > "$work/cut-short"
 cp "$work/after5000" "$work/one-more" && printf '\0' >> "$work/one-more"
@@ -62,6 +76,28 @@ printf 'not a world' > "$work/text"
 : > "$work/empty"
 python3 -c 'import sys; d = bytearray(open(sys.argv[1], "rb").read()); d[0] += 1; open(sys.argv[2], "wb").write(d)' \
     "$work/after5000" "$work/other-format"
+# Worlds that decode but that no tick makes, drawn or not: refused, never drawn.
+# The doubles' places in the encoding (world/snapshot.cpp): the two timers
+# after the format byte; after the four switches, the ball's lock and its 13
+# doubles, its radius last; each player's score, 9 doubles, its radius last,
+# and 3 keys; the net's 4 edges.
+python3 - "$work/after5000" "$work" <<'PATCH'
+import struct, sys
+good = open(sys.argv[1], "rb").read()
+doubles = [1, 9] + [22 + 8 * i for i in range(13)]
+for player in (126, 214):
+    doubles += [player + 4 + 8 * i for i in range(9)]
+doubles += [302 + 8 * i for i in range(4)]
+def patched(name, places, value):
+    data = bytearray(good)
+    for at in places:
+        data[at:at + len(value)] = value
+    open(sys.argv[2] + "/" + name, "wb").write(data)
+patched("radius-0", [194], struct.pack("<d", 0.0))
+patched("ball-radius-0", [118], struct.pack("<d", 0.0))
+patched("all-subnormal", doubles, struct.pack("<d", 5e-324))
+patched("score-near-overflow", [126], struct.pack("<i", 2**31 - 2))
+PATCH
 while IFS='|' read -r args said; do
     args=${args//WORK/$work}
     said=${said//WORK/$work}
@@ -84,5 +120,9 @@ done <<'TABLE'
 --load-state WORK/other-format|not a snapshot of the world
 --load-state WORK/cut-short|not a snapshot of the world: the bytes end before the world does
 --load-state WORK/one-more|not a snapshot of the world: bytes are left over after the world
+--load-state WORK/radius-0 --draw|not a snapshot of the world: a player's radius is not the court's
+--load-state WORK/ball-radius-0 --draw|not a snapshot of the world: the ball's radius is not a whole number
+--load-state WORK/all-subnormal --draw|not a snapshot of the world: the net is not where the court puts it
+--load-state WORK/score-near-overflow|not a snapshot of the world: a score is out of range
 TABLE
 finish

@@ -279,6 +279,10 @@ const std::vector<Case>& cases() {
         {"deflection-speed", "a net face that returns the ball slowly",
          [](Game& g) { placeBall(g.ball, 480.0, 30.0, 300.0, 0.0); }, holding({}),
          [](Scenery&, PlayedTick& t) { t.after.ball.vx = t.after.ball.nextVx = -450.0; }},
+        {"within-reach", "a score next to overflowing", nothing, holding({}),
+         [](Scenery&, PlayedTick& t) { t.after.players[1].score = t.before.players[1].score = 2147483646; }},
+        {"within-reach", "the computer pressing the other side's keys", nothing, holding({}),
+         [](Scenery&, PlayedTick& t) { t.after.leftKeys = t.after.rightKeys; }},
     };
     return all;
 }

@@ -7,6 +7,8 @@
 
 #include <allegro5/keycodes.h>
 
+#include "world/reachable_world.h"
+
 namespace {
 
 // The rules' own numbers, written here once more on purpose: a check that
@@ -549,6 +551,12 @@ void checkWordDraws(const TickView& tick, const TickFacts&, Violations& found) {
     }
 }
 
+// What a loaded state file or a server's world must pass holds for every
+// world the game makes, or a real world would be refused.
+void checkWithinReach(const TickView& tick, const TickFacts&, Violations& found) {
+    if (const char* problem = worldOutOfReach(tick.after)) report(found, "within-reach", problem);
+}
+
 }  // namespace
 
 int newWordCount(const TickView& tick) {
@@ -641,6 +649,10 @@ const Check kChecks[] = {
     {{"word-draws",
       "each new hit word takes four draws from the world's generator, and nothing else draws from it"},
      checkWordDraws},
+    {{"within-reach",
+      "every world the ticks make is one a state file or a server may hand the game: fixed sizes, "
+      "bodies on the court, timers and scores the game can reach"},
+     checkWithinReach},
 };
 
 }  // namespace

@@ -195,18 +195,33 @@ private:
     void printStats() const {
         const MatchClient& client = driver.client();
         const online::RollbackSession::Counts& counts = client.session().counts();
-        const MatchClient::Traffic& traffic = client.traffic();
-        const double seconds = std::max(static_cast<double>(client.session().tick()) / kTicksPerSecond, 1e-9);
         std::fprintf(stderr,
                      "%s: ticks %" PRIu32 " played %" PRIu64 " rollbacks %" PRIu64 " replayed %" PRIu64
                      " deepest %" PRIu32 " holds %" PRIu64 " skipped %" PRIu64 " resyncs %" PRIu64
-                     " round-trip-ms %.1f input-delay-ticks max %" PRIu32 " mean %.3f over %" PRIu64
-                     " presses; per second of play: messages out %.1f in %.1f, bytes out %.0f in %.0f\n",
+                     " round-trip-ms %.1f input-delay-ticks max %" PRIu32 " mean %.3f over %" PRIu64 " presses; %s\n",
                      kProgram, client.session().tick(), counts.ticksPlayed, counts.rollbacks, counts.ticksReplayed,
                      counts.deepestRollback, counts.holds, client.timeSync().skipped(), counts.resyncs,
                      client.roundTrip() * 1000.0, delay.longest(), delay.mean(), delay.measured(),
-                     traffic.messagesOut / seconds, traffic.messagesIn / seconds, traffic.bytesOut / seconds,
-                     traffic.bytesIn / seconds);
+                     trafficWords(client).c_str());
+    }
+
+    // The traffic per second of play; with no tick played (refused before the
+    // match), the counts themselves, since there is no second to share them over.
+    static std::string trafficWords(const MatchClient& client) {
+        const MatchClient::Traffic& traffic = client.traffic();
+        char words[160];
+        if (client.session().tick() == 0) {
+            std::snprintf(words, sizeof words,
+                          "no tick played: messages out %" PRIu64 " in %" PRIu64 ", bytes out %" PRIu64 " in %" PRIu64,
+                          traffic.messagesOut, traffic.messagesIn, traffic.bytesOut, traffic.bytesIn);
+            return words;
+        }
+        const double seconds = static_cast<double>(client.session().tick()) / kTicksPerSecond;
+        std::snprintf(words, sizeof words,
+                      "per second of play: messages out %.1f in %.1f, bytes out %.0f in %.0f",
+                      traffic.messagesOut / seconds, traffic.messagesIn / seconds, traffic.bytesOut / seconds,
+                      traffic.bytesIn / seconds);
+        return words;
     }
 
     const PlayerOptions& options;

@@ -3,6 +3,7 @@
 //                 [--draw [--frames DIR [--frame-every N]]] < script
 // Each script line is one tick, "DT CODE CODE ...". Run it in a directory
 // that holds the game's data files.
+#include <cerrno>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include "cli/command_line.h"
+#include "cli/output_files.h"
 #include "drawing/frame_canvas.h"
 #include "replay/frame_file.h"
 #include "replay/replay_options.h"
@@ -89,6 +91,23 @@ struct RunTotals {
     double gameSeconds = 0.0;
 };
 
+// The snapshot's file is made or emptied only now: a run that ends before
+// the tick leaves an existing file as it was.
+bool saveSnapshot(ReplayOptions& options, const Game& game) {
+    std::FILE* file = openForWriting(options.savePath);
+    if (!file) {
+        std::fprintf(stderr, "%s: cannot write the snapshot to %s: %s\n", kProgram, options.savePath,
+                     openFailureReason(errno).c_str());
+        return false;
+    }
+    if (!writeSnapshotFile(file, game)) {
+        std::fprintf(stderr, "%s: cannot write the snapshot to %s\n", kProgram, options.savePath);
+        return false;
+    }
+    options.saved = true;
+    return true;
+}
+
 // After the tick, what the options ask for: its trace or checksum line, its
 // frame, the snapshot. False, after a message, when a file cannot be written.
 bool recordTick(const Game& game, const Scenery& scenery, ReplayOptions& options, long tick,
@@ -96,10 +115,7 @@ bool recordTick(const Game& game, const Scenery& scenery, ReplayOptions& options
     if (options.trace) lines.trace(tick, game, scenery.fadeRate);
     if (options.checksums) lines.checksum(tick, game);
     if (options.framesDir && tick % options.frameEvery == 0 && !saveFrame(options, tick)) return false;
-    if (tick == options.saveAfter && !writeSnapshotFile(options.saveFile.release(), game)) {
-        std::fprintf(stderr, "%s: cannot write the snapshot to %s\n", kProgram, options.savePath);
-        return false;
-    }
+    if (tick == options.saveAfter) return saveSnapshot(options, game);
     return true;
 }
 
@@ -132,7 +148,7 @@ int replay(Game& game, Scenery& scenery, ReplayOptions& options, RunTotals& tota
 
 // A snapshot asked for after a tick the run never reached is a failed run.
 int checkSaved(const ReplayOptions& options, const RunTotals& totals, int status) {
-    if (status != 0 || !options.saveFile) return status;
+    if (status != 0 || !options.savePath || options.saved) return status;
     std::fprintf(stderr, "%s: the run ended after tick %ld, before tick %ld: no snapshot in %s\n",
                  kProgram, totals.ticks, options.saveAfter, options.savePath);
     return 1;

@@ -36,7 +36,7 @@ int valuesOf(const char* option) {
 
 // The files and folders named are checked before the first tick rather than
 // found out at it: the frames' folder can be written to, the snapshot to save
-// can be made, the snapshot to load holds a world.
+// can be made (it is written only at its tick), the snapshot to load holds a world.
 Request checkFiles(ReplayOptions& options, const char* loadPath) {
     if (options.framesDir) {
         const std::string problem = outputFolderProblem(options.framesDir);
@@ -48,10 +48,8 @@ Request checkFiles(ReplayOptions& options, const char* loadPath) {
         if (!options.startingWorld) return refuse("--load-state", loadPath, problem.c_str());
     }
     if (options.savePath) {
-        options.saveFile.reset(openForWriting(options.savePath));
-        if (!options.saveFile) {
-            return refuse("--save-state", options.savePath, openFailureReason(errno).c_str());
-        }
+        const std::string problem = outputFileProblem(options.savePath);
+        if (!problem.empty()) return refuse("--save-state", options.savePath, problem.c_str());
     }
     return Request::Run;
 }

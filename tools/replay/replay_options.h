@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 
 #include "cli/command_line.h"
@@ -12,11 +11,6 @@
 
 inline constexpr const char* kReplayProgram = "volley-replay";
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using OpenFile = std::unique_ptr<std::FILE, FileCloser>;
-
 struct ReplayOptions {
     bool trace = false;
     bool checksums = false;
@@ -25,7 +19,7 @@ struct ReplayOptions {
     long frameEvery = 0;              // keep every Nth frame; 0 when not given
     long saveAfter = 0;               // save the world after this tick; 0: never
     const char* savePath = nullptr;
-    OpenFile saveFile;                // opened for the snapshot before the run
+    bool saved = false;               // the snapshot is written: the file is made only then
     std::optional<Game> startingWorld;  // the world of --load-state
 };
 

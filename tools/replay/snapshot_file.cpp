@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "world/reachable_world.h"
 #include "world/snapshot.h"
 
 namespace {
@@ -47,7 +48,7 @@ std::optional<Game> readSnapshotFile(const char* path, std::string& problem) {
     std::vector<std::uint8_t> bytes;
     if (!readSmallFile(path, bytes, problem)) return std::nullopt;
     const char* refusal = nullptr;
-    std::optional<Game> game = decodeSnapshot(bytes.data(), bytes.size(), refusal);
+    std::optional<Game> game = decodeReachableWorld(bytes.data(), bytes.size(), refusal);
     if (!game) problem = std::string("not a snapshot of the world: ") + refusal;
     return game;
 }

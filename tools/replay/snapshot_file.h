@@ -10,7 +10,8 @@
 
 // The world a snapshot file holds; nothing, with the reason in `problem`,
 // when the file cannot be read (it must be a regular file of at most
-// kLargestSnapshotFile bytes) or its bytes are refused.
+// kLargestSnapshotFile bytes) or its bytes are refused, as bytes or as a
+// world the game could never make (world/reachable_world.h).
 std::optional<Game> readSnapshotFile(const char* path, std::string& problem);
 
 // Writes the world's snapshot to a file opened for it and closes the file;
