@@ -61,6 +61,9 @@ one_case() {
     local name=$1
     trap '[[ -n $GAME_PID ]] && process_running "$GAME_PID" && stop_process "$GAME_PID"
           [[ -n $fake_pid ]] && stop_process "$fake_pid"' EXIT
+    # The last case's words must not be read as this one's: the files are
+    # opened by processes started in the background.
+    rm -f "$WORK_DIR/fake.out" "$WORK_DIR/game.out" "$WORK_DIR/game.err"
     start_fake "$name"
     start_game "$RUN_DIR" "$VOLLEY" --join "127.0.0.1:$FAKE_PORT" HSTKSRV
     wait_for_over "$name"
