@@ -46,6 +46,9 @@ constexpr double kBallRadius = 20.0;
 // closes: long enough for a few checksums' worth of messages each way.
 constexpr double kPlayFirst = 1.0;
 constexpr double kPlayOn = 2.0;
+// Long enough for the computer to win a second point from a player who
+// holds no key.
+constexpr double kSecondPoint = 15.0;
 const online::RoomCode kCode{'H', 'S', 'T', 'K', 'S', 'R', 'V'};
 
 class HostileServer;
@@ -64,8 +67,6 @@ struct Case {
     bool noUpgrade = false;
     std::function<std::vector<Step>()> plan;
 };
-
-Bytes stateOf(const Game& game) { return encodeSnapshot(game); }
 
 class HostileServer {
 public:
@@ -96,7 +97,7 @@ public:
         if (outbox.size() == 1) writeNext();
     }
     void startMatch(const Game& state, std::uint32_t stateTick, std::uint32_t resumeTick) {
-        const Bytes bytes = stateOf(state);
+        const Bytes bytes = encodeSnapshot(state);
         online::MatchStart start;
         start.side = side;
         start.stateTick = stateTick;
@@ -109,7 +110,7 @@ public:
         partnering = true;
     }
     void resync(const Game& state, std::uint32_t tick) {
-        const Bytes bytes = stateOf(state);
+        const Bytes bytes = encodeSnapshot(state);
         Bytes message;
         online::encodeResync({tick, {bytes.data(), bytes.size()}}, message);
         send(std::move(message));
@@ -301,14 +302,17 @@ Game allDenormal() {
     return game;
 }
 
-// Both scores at `score`, the ball about to land on the left side with the
-// left player far from it: a point falls within a few ticks.
+// Both scores at `score`, the ball about to land on the right side with the
+// right player far from it, and the computer playing the left: the left
+// scores within a few ticks, and again once its computer beats a player who
+// holds no key (the player this server starts plays the right side).
 Game scoresAt(int score) {
     Game game = newMatch();
     game.players[0].score = game.players[1].score = score;
     game.pauseTimer = 0.0;
-    game.players[0].x = game.players[0].nextX = 400.0;
-    game.ball.x = game.ball.nextX = 100.0;
+    game.leftComputer = true;
+    game.players[1].x = game.players[1].nextX = 600.0;
+    game.ball.x = game.ball.nextX = 900.0;
     game.ball.y = game.ball.nextY = 560.0;
     game.ball.vy = game.ball.nextVy = 400.0;
     return game;
@@ -368,8 +372,9 @@ std::vector<Step> midMatch(std::function<void(HostileServer&)> lie) {
     return {start(), at(kPlayFirst, std::move(lie)), closeAt(kPlayFirst + kPlayOn)};
 }
 // A match that starts from `state` at `stateTick`, played on and closed.
-std::vector<Step> startingFrom(const Game& state, std::uint32_t stateTick, std::uint32_t resumeTick) {
-    return {start(state, stateTick, resumeTick), closeAt(kPlayOn)};
+std::vector<Step> startingFrom(const Game& state, std::uint32_t stateTick, std::uint32_t resumeTick,
+                               double playOn = kPlayOn) {
+    return {start(state, stateTick, resumeTick), closeAt(playOn)};
 }
 std::function<void(HostileServer&)> resyncTo(const Game& state, std::uint32_t tick) {
     return [state, tick](HostileServer& server) { server.resync(state, tick); };
@@ -391,7 +396,7 @@ Bytes truncatedInputs() {
 
 // A resync whose state runs to a mebibyte: far past anything a server sends.
 Bytes oversized() {
-    const Bytes state = stateOf(newMatch());
+    const Bytes state = encodeSnapshot(newMatch());
     Bytes message;
     online::encodeResync({1, {state.data(), state.size()}}, message);
     message.resize(std::size_t{1} << 20, 0xA5);
@@ -421,8 +426,8 @@ const std::vector<Case>& cases() {
          false, [] { return startingFrom(allDenormal(), 0, 1); }},
         {"resync-denormal", "a RESYNC with every number of the bodies the smallest subnormal",
          false, [] { return midMatch(resyncNow(allDenormal())); }},
-        {"start-score-near-max", "MATCH_START with both scores 2147483646, a point about to fall",
-         false, [] { return startingFrom(scoresAt(std::numeric_limits<int>::max() - 1), 0, 1); }},
+        {"start-score-near-max", "MATCH_START with both scores 2147483646, a point about to fall and then another",
+         false, [] { return startingFrom(scoresAt(std::numeric_limits<int>::max() - 1), 0, 1, kSecondPoint); }},
         {"resync-score-max", "a RESYNC with both scores 2147483647, a point about to fall",
          false, [] { return midMatch(resyncNow(scoresAt(std::numeric_limits<int>::max()))); }},
         {"start-nan", "MATCH_START with the ball at x NaN",
