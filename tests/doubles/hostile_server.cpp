@@ -17,7 +17,6 @@
 #include <deque>
 #include <functional>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +48,7 @@ constexpr double kPlayOn = 2.0;
 // Long enough for the computer to win a second point from a player who
 // holds no key.
 constexpr double kSecondPoint = 15.0;
+// The room this server opens; a joiner may name any code.
 const online::RoomCode kCode{'H', 'S', 'T', 'K', 'S', 'R', 'V'};
 
 class HostileServer;
