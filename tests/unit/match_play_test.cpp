@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 #include <allegro5/keycodes.h>
@@ -125,9 +126,36 @@ protected:
         return changed;
     }
 
+    // Pixels of the columns within `margin` of the court's left and right
+    // edges that drawOver changed.
+    int pixelsDrawnAtTheSides(int margin) {
+        pixelsDrawnOver();
+        int changed = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x : {0, margin - 1, 1024 - margin, 1023}) {
+                changed += !volley_test::sameRgb(volley_test::pixelAt(canvas, x, y), 90, 90, 90);
+            }
+        }
+        return changed;
+    }
+
     std::unique_ptr<TestNetwork> network;
     std::unique_ptr<MatchPlay> play;
 };
+
+// A server's refusal as long as a message holds, in the widest letters: the
+// end's notice is cut to stay inside the court, and Escape still leaves.
+TEST_F(MatchPlayTest, ARefusalOfAnyLengthStaysInsideTheCourt) {
+    open(online::Side::Right);
+    network->inbox.emplace_back();
+    encodeRefused(online::RefusalReason::RoomFull, std::string(online::kMaxRefusalText, 'W').c_str(),
+                  network->inbox.back());
+    play->poll(0.0);
+    ASSERT_EQ(play->client().phase(), MatchClient::Phase::Ended);
+    EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
+    EXPECT_EQ(pixelsDrawnAtTheSides(8), 0);
+    EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds, 0.0), TickEnd::Quit);
+}
 
 TEST_F(MatchPlayTest, EitherSetOfKeysPlaysOnesOwnSideAndTheScreenKeysStayHome) {
     namespace input = online::input;
