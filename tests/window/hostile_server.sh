@@ -16,7 +16,7 @@ FAKE=$BUILD_DIR/volley-hostile-server
 
 cases=("$@")
 [[ ${#cases[@]} -gt 0 ]] || cases=(resync-wrap start-radius-zero resync-radius-zero start-denormal
-    start-score-near-max refusal-escapes no-answer silent-mid-match)
+    start-score-near-max refusal-escapes refusal-long no-answer silent-mid-match)
 # A sanitized game under a busy machine starts in seconds; a server that
 # falls silent is given up on within the game's own limits, far below this.
 over_limit=45
