@@ -47,6 +47,7 @@ void MatchClient::connected(double now) {
 void MatchClient::received(const std::uint8_t* bytes, std::size_t size, double now) {
     if (currentPhase == Phase::Ended) return;
     ++counted.messagesIn;
+    heardAt = now;
     counted.bytesIn += size;
     Message message;
     if (!decode(bytes, size, Direction::FromServer, message)) {
@@ -89,6 +90,13 @@ void MatchClient::watchAnswer(double now) {
     if (now - askedAt > kAnswerSeconds) {
         end("the server did not answer within " + std::to_string(static_cast<int>(kAnswerSeconds)) + " seconds");
     }
+}
+
+// A server that stops answering mid-match ends it, with a sentence, rather
+// than holding the player at the window's edge for ever.
+void MatchClient::watchSilence(double now) {
+    if (currentPhase != Phase::Playing || now - heardAt <= kSilentServerSeconds) return;
+    end("the server has not answered for " + std::to_string(static_cast<int>(kSilentServerSeconds)) + " seconds");
 }
 
 void MatchClient::handle(const Message& message) {
@@ -176,6 +184,7 @@ void MatchClient::end(std::string why) {
 
 MatchClient::TickResult MatchClient::tick(std::uint8_t localInput, double now) {
     watchAnswer(now);
+    watchSilence(now);
     if (currentPhase == Phase::Ended) return TickResult::NotPlaying;
     std::uint32_t nonce = 0;
     if (currentPhase != Phase::Connecting && pings.pingDue(now, nonce)) {

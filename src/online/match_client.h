@@ -36,6 +36,11 @@ inline constexpr std::uint32_t kDeepestResync = RollbackSession::kInputs / 2;
 // than a connection and a handshake over the slowest link take.
 inline constexpr double kAnswerSeconds = 10.0;
 
+// How long a server may fall silent in a match: it answers every PING (two
+// a second) and relays the partner's inputs, so ten seconds without a
+// message is a server gone, not a slow one.
+inline constexpr double kSilentServerSeconds = 10.0;
+
 class MatchClient {
 public:
     enum class Request { OpenRoom, JoinRoom, QuickMatch };
@@ -95,6 +100,7 @@ private:
     void handle(const Message& message);
     bool ticksInReach(const Message& message);
     void watchAnswer(double now);
+    void watchSilence(double now);
     void startMatch(const MatchStart& start);
     void takeInputs(const Inputs& inputs);
     void takeResync(const Resync& resync);
@@ -114,6 +120,7 @@ private:
     RoundTrip pings;
     std::uint64_t nextChecksum = 0;  // the next checksum tick to report; wide, so adding a period never wraps
     double askedAt = -1.0;           // when the client first ran, for the answer's time limit
+    double heardAt = 0.0;            // when the server's last message came
     std::uint64_t clockTicks = 0;    // ticks of the player's clock since the match started
     std::uint32_t stopTick = UINT32_MAX;
     std::vector<std::uint8_t> writing;  // the message being written
