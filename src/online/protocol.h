@@ -127,8 +127,9 @@ enum class RefusalReason : std::uint8_t {
     Closed = 11,        // the room closed
     Lagging = 12,       // the player cannot take its messages fast enough
     ShuttingDown = 13,
+    WrongCodes = 14,    // too many wrong room codes from one address
 };
-inline constexpr std::uint8_t kLastRefusalReason = 13;
+inline constexpr std::uint8_t kLastRefusalReason = 14;
 inline constexpr std::size_t kMaxRefusalText = 255;
 
 struct Refused {

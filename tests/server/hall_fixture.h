@@ -75,7 +75,7 @@ protected:
         message.ack = ack;
         message.first = first;
         message.count = static_cast<std::uint8_t>(inputs.size());
-        std::memcpy(message.bytes.data(), inputs.data(), inputs.size());
+        if (!inputs.empty()) std::memcpy(message.bytes.data(), inputs.data(), inputs.size());
         message.current = current ? current : first + static_cast<std::uint32_t>(inputs.size()) - 1;
         Bytes bytes;
         online::encodeInputs(message, bytes);

@@ -26,14 +26,14 @@ namespace {
 constexpr double kLongestWait = 20.0;  // seconds of wall time, for any one wait
 
 // The players tick at `speed` times the real rate, and the server allows
-// them as many messages a second more.
+// them as many messages a second more and runs its matches' clocks as fast.
 class SocketTest : public ::testing::Test {
 protected:
     static ServerOptions options(double speed, std::size_t connectionsPerAddress) {
         ServerOptions options;
         options.port = 0;
         options.limits.connectionsPerAddress = connectionsPerAddress;
-        options.limits.messagesPerSecond *= speed;
+        options.limits.runFaster(speed);
         // The players and the server share this one thread, on a machine
         // that may be busy: a player is not taken for gone after a pause of
         // the test's own (the hall's tests hold the second's rule).
