@@ -17,6 +17,14 @@ constexpr std::uint32_t kAwayLead = 15;
 
 online::Side sideOf(int side) { return side == 0 ? online::Side::Left : online::Side::Right; }
 
+// Looks at every byte whatever the first that differs: how long it takes
+// tells a guesser nothing of how close it came.
+bool sameToken(online::ReturnToken a, online::ReturnToken b) {
+    std::uint8_t difference = 0;
+    for (int i = 0; i < 8; ++i) difference |= static_cast<std::uint8_t>((a ^ b) >> (8 * i));
+    return difference == 0;
+}
+
 }  // namespace
 
 Hall::Hall(const Limits& limits, Counters& counters, Outbox& outbox, MatchWorldMaker makeWorld,
@@ -76,7 +84,7 @@ void Hall::closed(ConnectionId id, double now) { drop(id, now); }
 
 void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
     const bool lobbyRequest = in.type == MessageType::OpenRoom || in.type == MessageType::JoinRoom ||
-                              in.type == MessageType::QuickMatch;
+                              in.type == MessageType::QuickMatch || in.type == MessageType::ComeBack;
     if (lobbyRequest && peer.room) {
         refuse(id, RefusalReason::OutOfTurn, "already in a room");
         return;
@@ -94,6 +102,9 @@ void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
             return;
         case MessageType::QuickMatch:
             quickMatch(id, peer, now);
+            return;
+        case MessageType::ComeBack:
+            comeBackTo(id, peer, in.code, in.token, now);
             return;
         case MessageType::Inputs:
             takeInputs(id, peer, in.inputs, now);
@@ -145,26 +156,26 @@ void Hall::openRoom(ConnectionId id, Peer& peer, double now) {
     send(id);
 }
 
-void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now) {
+// False, with the connection refused, once its address has guessed too many
+// wrong codes lately: the code it gives is not even looked up.
+bool Hall::spendsNoGuess(ConnectionId id, Peer& peer, double now) {
     Allowance& guesses =
         wrongCodesFrom.try_emplace(peer.address, Allowance::full(limits.wrongCodesAtOnce, now)).first->second;
-    if (!guesses.has(now, limits.wrongCodesPerMinute / 60.0, limits.wrongCodesAtOnce)) {
-        refuse(id, RefusalReason::WrongCodes, "too many wrong room codes: try again in a minute");
-        return;
-    }
+    if (guesses.has(now, limits.wrongCodesPerMinute / 60.0, limits.wrongCodesAtOnce)) return true;
+    refuse(id, RefusalReason::WrongCodes, "too many wrong room codes: try again in a minute");
+    return false;
+}
+
+void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now) {
+    if (!spendsNoGuess(id, peer, now)) return;
     const auto found = rooms.find(online::roomCodeText(code));
-    if (found == rooms.end()) {
+    if (found == rooms.end() || found->second->playing) {
         refuseCode(id, peer);
         return;
     }
     Room& room = *found->second;
     for (int side = 0; side < 2; ++side) {
-        if (room.playing && room.seats[side].away) {
-            room.lastActivity = now;
-            comeBack(id, peer, room, side);
-            return;
-        }
-        if (!room.playing && !room.seats[side].connection) {
+        if (!room.seats[side].connection) {
             room.lastActivity = now;
             takeSeat(id, peer, room, side);
             if (room.seats[1 - side].connection) {
@@ -179,12 +190,30 @@ void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, d
     refuseCode(id, peer);
 }
 
+// Only the player who left a side takes it back: its token, not the code.
+void Hall::comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
+                      double now) {
+    if (!spendsNoGuess(id, peer, now)) return;
+    const auto found = rooms.find(online::roomCodeText(code));
+    if (found != rooms.end() && found->second->playing) {
+        Room& room = *found->second;
+        for (int side = 0; side < 2; ++side) {
+            if (room.seats[side].away && sameToken(room.seats[side].token, token)) {
+                room.lastActivity = now;
+                comeBack(id, peer, room, side);
+                return;
+            }
+        }
+    }
+    refuseCode(id, peer);
+}
+
 // A code no room has and a room with no side open to this player are
 // answered alike, and both spend a wrong guess: a stranger learns nothing of
 // which codes are live.
 void Hall::refuseCode(ConnectionId id, Peer& peer) {
     wrongCodesFrom[peer.address].spend();
-    refuse(id, RefusalReason::NoSuchRoom, "no room with that code is open to you");
+    refuse(id, RefusalReason::NoSuchRoom, "no room has that code");
 }
 
 void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
@@ -248,9 +277,19 @@ void Hall::startMatch(Room& room, double now) {
         online::MatchStart start;
         start.side = sideOf(side);
         start.state = {state.data(), state.size()};
-        online::encodeMatchStart(start, message);
-        send(room.seats[side].connection);
+        sendStart(room, side, start);
     }
+}
+
+// A new token with every start, the player's only key back to its side:
+// 64 bits of the kernel's random source.
+void Hall::sendStart(Room& room, int side, const online::MatchStart& start) {
+    Seat& seat = room.seats[side];
+    seat.token = online::ReturnToken{randomSource()} << 32 | randomSource();
+    online::encodeReturnToken(seat.token, message);
+    send(seat.connection);
+    online::encodeMatchStart(start, message);
+    send(seat.connection);
 }
 
 // The returning player plays its side again from the tick after the last
@@ -282,8 +321,7 @@ void Hall::comeBack(ConnectionId id, Peer& peer, Room& room, int side) {
     start.resumeTick = resumeTick;
     start.state = {state.data(), state.size()};
     start.ownInputs = {awayTicks.data(), awayTicks.size()};
-    online::encodeMatchStart(start, message);
-    send(id);
+    sendStart(room, side, start);
     sendInputs(room, side);
 
     const Seat& partner = room.seats[1 - side];

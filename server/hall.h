@@ -54,6 +54,7 @@ private:
         ConnectionId connection = 0;  // 0: nobody in it now
         bool taken = false;           // someone has sat in it
         bool away = false;            // its player left a match going on
+        online::ReturnToken token = 0;  // its player's key back to it, once gone
         InputLog log;
         std::uint32_t partnerAcked = 0;  // the partner's highest tick the player has
         std::uint32_t current = 0;       // the player's own tick, as it last said
@@ -92,7 +93,11 @@ private:
     void handle(ConnectionId id, Peer& peer, const online::Message& message, double now);
     void openRoom(ConnectionId id, Peer& peer, double now);
     void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);
+    void comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
+                    double now);
+    bool spendsNoGuess(ConnectionId id, Peer& peer, double now);
     void refuseCode(ConnectionId id, Peer& peer);
+    void sendStart(Room& room, int side, const online::MatchStart& start);
     void quickMatch(ConnectionId id, Peer& peer, double now);
     bool waitingQuickPlayerHeard(double now);
     void takeSeat(ConnectionId id, Peer& peer, Room& room, int side);
@@ -119,7 +124,7 @@ private:
     Outbox& outbox;
     MatchWorldMaker makeWorld;
     std::string recordFolder;
-    std::random_device randomSource;  // the kernel's: codes nobody can guess
+    std::random_device randomSource;  // the kernel's: codes and tokens nobody can guess
     std::unordered_map<ConnectionId, Peer> peers;
     std::unordered_map<std::string, std::size_t> connectionsFrom;
     std::unordered_map<std::string, Allowance> wrongCodesFrom;  // addresses that guessed lately

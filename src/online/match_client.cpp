@@ -13,7 +13,8 @@ std::uint32_t checksumTickAfter(std::uint32_t tick) { return (tick / kChecksumEv
 
 }  // namespace
 
-MatchClient::MatchClient(Request request, const RoomCode& code) : request(request), roomCode(code) {}
+MatchClient::MatchClient(Request request, const RoomCode& code, ReturnToken token)
+    : request(request), roomCode(code), token(token) {}
 
 void MatchClient::connected(double now) {
     if (currentPhase != Phase::Connecting) return;
@@ -27,6 +28,10 @@ void MatchClient::connected(double now) {
             break;
         case Request::QuickMatch:
             encodeQuickMatch(writing);
+            break;
+        case Request::ComeBack:
+            encodeComeBack(roomCode, token, writing);
+            codeKnown = true;
             break;
     }
     queue();
@@ -63,6 +68,10 @@ void MatchClient::handle(const Message& message) {
             return;
         case MessageType::Waiting:
             if (currentPhase == Phase::Asking) currentPhase = Phase::Waiting;
+            return;
+        case MessageType::ReturnToken:
+            token = message.token;
+            tokenKnown = true;
             return;
         case MessageType::MatchStart:
             startMatch(message.start);

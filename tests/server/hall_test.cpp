@@ -266,10 +266,7 @@ TEST_F(HallTest, TheGonePlayerComesBackToItsSide) {
     const online::Message awayTicks = next(2);
     const std::uint32_t awayUntil = awayTicks.inputs.first + awayTicks.inputs.count - 1;
 
-    connect(3);
-    Bytes bytes;
-    online::encodeJoinRoom(code, bytes);
-    receive(3, bytes);
+    comeBack(3, code, tokens[1]);
     const online::Message start = next(3);
     ASSERT_EQ(start.type, MessageType::MatchStart);
     EXPECT_EQ(start.start.side, online::Side::Left);
@@ -718,10 +715,59 @@ TEST_F(HallRulesTest, APartnerCannotKeepTheGonePlayerOut) {
         if (away.inputs.count) awayUntil = away.inputs.first + away.inputs.count - 1;
     }
     EXPECT_LE(awayUntil, 10u + online::kMaxInputsPerMessage + 15u);
-    joinFrom(3, "127.0.0.1", code);
+    comeBack(3, code, tokens[1]);
     const online::Message back = next(3);
     ASSERT_EQ(back.type, MessageType::MatchStart);
     EXPECT_EQ(back.start.stateTick, 10u);
     EXPECT_EQ(back.start.resumeTick, awayUntil + 1);
     EXPECT_EQ(counters.playersBack, 1u);
+}
+
+// The room's code is no key to a gone player's side: only the token its
+// player was given with its start takes it back, and a new one comes with
+// each return.
+TEST_F(HallRulesTest, OnlyThePlayerWhoLeftTakesItsSideBack) {
+    const online::RoomCode code = pair(1, 2);
+    const online::ReturnToken left = tokens[1], right = tokens[2];
+    EXPECT_NE(left, right);
+    EXPECT_NE(left, 0u);
+    playBoth(1, 2, 1, 10);
+    hall.closed(1, now);
+    struct Case {
+        const char* name;
+        bool join;
+        online::ReturnToken token;
+    };
+    const Case strangers[] = {
+        {"the code alone", true, 0},
+        {"a token one bit off", false, left ^ 1},
+        {"a token off in its top bit", false, left ^ (online::ReturnToken{1} << 63)},
+        {"the partner's token", false, right},
+    };
+    ConnectionId id = 10;
+    for (const Case& c : strangers) {
+        if (c.join) {
+            joinFrom(id, "10.1.0.1", code);
+        } else {
+            connect(id, "10.1.0.1");
+            Bytes bytes;
+            online::encodeComeBack(code, c.token, bytes);
+            receive(id, bytes);
+        }
+        expectRefused(id, RefusalReason::NoSuchRoom);
+        if (HasFailure()) ADD_FAILURE() << c.name;
+        ++id;
+    }
+    comeBack(20, code, left);
+    const online::Message back = next(20);
+    ASSERT_EQ(back.type, MessageType::MatchStart);
+    EXPECT_EQ(back.start.side, online::Side::Left);
+    EXPECT_NE(tokens[20], left);
+    // Gone again: the first token is spent, the new one works.
+    hall.closed(20, now);
+    comeBack(21, code, left);
+    expectRefused(21, RefusalReason::NoSuchRoom);
+    comeBack(22, code, tokens[20]);
+    EXPECT_EQ(next(22).type, MessageType::MatchStart);
+    EXPECT_EQ(counters.playersBack, 2u);
 }

@@ -236,8 +236,15 @@ TEST_F(FastSocketTest, APlayerWhoDropsIsPlayedAwayAndComesBack) {
         ASSERT_EQ(right.theirs[tick - 1 - right.logStart], online::input::kAway) << tick;
     }
 
+    // Someone with the room's code alone does not take the side.
+    ScriptedPlayer stranger(loop, server.port(), 8);
+    stranger.join(left.code);
+    ASSERT_TRUE(pollUntil([&] { stranger.step(0); right.step(0); return stranger.refused; }));
+    EXPECT_EQ(stranger.refusal, RefusalReason::NoSuchRoom);
+    EXPECT_FALSE(stranger.started);
+
     ScriptedPlayer back(loop, server.port(), 5);
-    back.join(left.code);
+    back.comeBack(left.code, left.token);
     ASSERT_TRUE(pollUntil([&] { back.step(0); return back.started; }));
 
     ASSERT_TRUE(playTo(back, right, 2400)) << back.world.tick << " " << right.world.tick;
