@@ -158,7 +158,7 @@ void Hall::openRoom(ConnectionId id, Peer& peer, double now) {
 
 // False, with the connection refused, once its address has guessed too many
 // wrong codes lately: the code it gives is not even looked up.
-bool Hall::spendsNoGuess(ConnectionId id, Peer& peer, double now) {
+bool Hall::mayGuessCode(ConnectionId id, Peer& peer, double now) {
     Allowance& guesses =
         wrongCodesFrom.try_emplace(peer.address, Allowance::full(limits.wrongCodesAtOnce, now)).first->second;
     if (guesses.has(now, limits.wrongCodesPerMinute / 60.0, limits.wrongCodesAtOnce)) return true;
@@ -167,7 +167,7 @@ bool Hall::spendsNoGuess(ConnectionId id, Peer& peer, double now) {
 }
 
 void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now) {
-    if (!spendsNoGuess(id, peer, now)) return;
+    if (!mayGuessCode(id, peer, now)) return;
     const auto found = rooms.find(online::roomCodeText(code));
     if (found == rooms.end() || found->second->playing) {
         refuseCode(id, peer);
@@ -193,7 +193,7 @@ void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, d
 // Only the player who left a side takes it back: its token, not the code.
 void Hall::comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
                       double now) {
-    if (!spendsNoGuess(id, peer, now)) return;
+    if (!mayGuessCode(id, peer, now)) return;
     const auto found = rooms.find(online::roomCodeText(code));
     if (found != rooms.end() && found->second->playing) {
         Room& room = *found->second;

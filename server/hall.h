@@ -95,7 +95,7 @@ private:
     void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);
     void comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
                     double now);
-    bool spendsNoGuess(ConnectionId id, Peer& peer, double now);
+    bool mayGuessCode(ConnectionId id, Peer& peer, double now);
     void refuseCode(ConnectionId id, Peer& peer);
     void sendStart(Room& room, int side, const online::MatchStart& start);
     void quickMatch(ConnectionId id, Peer& peer, double now);
