@@ -25,6 +25,7 @@ const char* refusalName(online::RefusalReason reason) {
         case RefusalReason::Closed: return "room-closed";
         case RefusalReason::Lagging: return "lagging";
         case RefusalReason::ShuttingDown: return "shutting-down";
+        case RefusalReason::WrongCodes: return "wrong-codes";
     }
     return "unknown";
 }
@@ -51,6 +52,7 @@ std::string Counters::line() const {
     add("inputs-confirmed", inputsConfirmed);
     add("checksums-compared", checksumsCompared);
     add("resyncs", resyncs);
+    add("resyncs-withheld", resyncsWithheld);
     add("oversized-frames", oversizedFrames);
     add("refusals", totalRefusals());
     for (std::uint8_t reason = 1; reason <= online::kLastRefusalReason; ++reason) {

@@ -22,6 +22,7 @@ struct Counters {
     std::uint64_t inputsConfirmed = 0;   // ticks, one side each
     std::uint64_t checksumsCompared = 0;
     std::uint64_t resyncs = 0;           // expected to stay 0
+    std::uint64_t resyncsWithheld = 0;   // past a side's allowance: not sent, not logged
     std::uint64_t refusals[online::kLastRefusalReason + 1] = {};  // by reason
     std::uint64_t oversizedFrames = 0;   // dropped by the WebSocket layer
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/tick_rate.h"
+
 using online::Message;
 using online::MessageType;
 using online::RefusalReason;
@@ -14,6 +16,14 @@ namespace {
 constexpr std::uint32_t kAwayLead = 15;
 
 online::Side sideOf(int side) { return side == 0 ? online::Side::Left : online::Side::Right; }
+
+// Looks at every byte whatever the first that differs: how long it takes
+// tells a guesser nothing of how close it came.
+bool sameToken(online::ReturnToken a, online::ReturnToken b) {
+    std::uint8_t difference = 0;
+    for (int i = 0; i < 8; ++i) difference |= static_cast<std::uint8_t>((a ^ b) >> (8 * i));
+    return difference == 0;
+}
 
 }  // namespace
 
@@ -74,7 +84,7 @@ void Hall::closed(ConnectionId id, double now) { drop(id, now); }
 
 void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
     const bool lobbyRequest = in.type == MessageType::OpenRoom || in.type == MessageType::JoinRoom ||
-                              in.type == MessageType::QuickMatch;
+                              in.type == MessageType::QuickMatch || in.type == MessageType::ComeBack;
     if (lobbyRequest && peer.room) {
         refuse(id, RefusalReason::OutOfTurn, "already in a room");
         return;
@@ -93,11 +103,14 @@ void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
         case MessageType::QuickMatch:
             quickMatch(id, peer, now);
             return;
+        case MessageType::ComeBack:
+            comeBackTo(id, peer, in.code, in.token, now);
+            return;
         case MessageType::Inputs:
             takeInputs(id, peer, in.inputs, now);
             return;
         case MessageType::Checksum:
-            takeChecksum(id, peer, in.tick, in.checksum);
+            takeChecksum(id, peer, in.tick, in.checksum, now);
             return;
         case MessageType::Ping:
             online::encodePong(in.nonce, message);
@@ -143,23 +156,30 @@ void Hall::openRoom(ConnectionId id, Peer& peer, double now) {
     send(id);
 }
 
+// False, with the connection refused, once its address has guessed too many
+// wrong codes lately: the code it gives is not even looked up.
+bool Hall::mayGuessCode(ConnectionId id, Peer& peer, double now) {
+    Allowance& guesses =
+        wrongCodesFrom.try_emplace(peer.address, Allowance::full(limits.wrongCodesAtOnce, now)).first->second;
+    if (guesses.has(now, limits.wrongCodesPerMinute / 60.0, limits.wrongCodesAtOnce)) return true;
+    refuse(id, RefusalReason::WrongCodes, "too many wrong room codes: try again in a minute");
+    return false;
+}
+
 void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now) {
+    if (!mayGuessCode(id, peer, now)) return;
     const auto found = rooms.find(online::roomCodeText(code));
-    if (found == rooms.end()) {
-        refuse(id, RefusalReason::NoSuchRoom, "no room has that code");
+    if (found == rooms.end() || found->second->playing) {
+        refuseCode(id, peer);
         return;
     }
     Room& room = *found->second;
-    room.lastActivity = now;
     for (int side = 0; side < 2; ++side) {
-        if (room.playing && room.seats[side].away) {
-            comeBack(id, peer, room, side);
-            return;
-        }
-        if (!room.playing && !room.seats[side].connection) {
+        if (!room.seats[side].connection) {
+            room.lastActivity = now;
             takeSeat(id, peer, room, side);
             if (room.seats[1 - side].connection) {
-                startMatch(room);
+                startMatch(room, now);
             } else {
                 online::encodeWaiting(message);
                 send(id);
@@ -167,10 +187,40 @@ void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, d
             return;
         }
     }
-    refuse(id, RefusalReason::RoomFull, "both sides of that room are taken");
+    refuseCode(id, peer);
+}
+
+// Only the player who left a side takes it back: its token, not the code.
+void Hall::comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
+                      double now) {
+    if (!mayGuessCode(id, peer, now)) return;
+    const auto found = rooms.find(online::roomCodeText(code));
+    if (found != rooms.end() && found->second->playing) {
+        Room& room = *found->second;
+        for (int side = 0; side < 2; ++side) {
+            if (room.seats[side].away && sameToken(room.seats[side].token, token)) {
+                room.lastActivity = now;
+                comeBack(id, peer, room, side);
+                return;
+            }
+        }
+    }
+    refuseCode(id, peer);
+}
+
+// A code no room has and a room with no side open to this player are
+// answered alike, and both spend a wrong guess: a stranger learns nothing of
+// which codes are live.
+void Hall::refuseCode(ConnectionId id, Peer& peer) {
+    wrongCodesFrom[peer.address].spend();
+    refuse(id, RefusalReason::NoSuchRoom, "no room has that code");
 }
 
 void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
+    if (quickRoom && !waitingQuickPlayerHeard(now)) {
+        // Leaving its seat closes its room, and no one waits any more.
+        refuse(quickRoom->seats[0].connection, RefusalReason::Idle, "not heard from while waiting for a quick match");
+    }
     if (quickRoom) {
         Room& room = *quickRoom;
         quickRoom = nullptr;
@@ -178,7 +228,7 @@ void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
         online::encodeRoomOpened(room.code, message);
         send(id);
         ++counters.quickMatches;
-        startMatch(room);
+        startMatch(room, now);
         return;
     }
     Room* room = newRoom(now);
@@ -195,6 +245,13 @@ void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
     send(id);
 }
 
+// The player waiting for a quick match is still there: its connection is
+// open and it pinged lately.
+bool Hall::waitingQuickPlayerHeard(double now) {
+    const auto found = peers.find(quickRoom->seats[0].connection);
+    return found != peers.end() && now - found->second.lastHeard <= limits.quickMatchHeard;
+}
+
 void Hall::takeSeat(ConnectionId id, Peer& peer, Room& room, int side) {
     Seat& seat = room.seats[side];
     seat.connection = id;
@@ -203,8 +260,10 @@ void Hall::takeSeat(ConnectionId id, Peer& peer, Room& room, int side) {
     peer.side = side;
 }
 
-void Hall::startMatch(Room& room) {
+void Hall::startMatch(Room& room, double now) {
     room.playing = true;
+    room.startedAt = now;
+    for (Seat& seat : room.seats) seat.resyncs = Allowance::full(limits.resyncsAtOnce, now);
     room.world = makeWorld();
     room.world->encode(state);
     ++counters.matchesStarted;
@@ -218,9 +277,19 @@ void Hall::startMatch(Room& room) {
         online::MatchStart start;
         start.side = sideOf(side);
         start.state = {state.data(), state.size()};
-        online::encodeMatchStart(start, message);
-        send(room.seats[side].connection);
+        sendStart(room, side, start);
     }
+}
+
+// A new token with every start, the player's only key back to its side:
+// 64 bits of the kernel's random source.
+void Hall::sendStart(Room& room, int side, const online::MatchStart& start) {
+    Seat& seat = room.seats[side];
+    seat.token = online::ReturnToken{randomSource()} << 32 | randomSource();
+    online::encodeReturnToken(seat.token, message);
+    send(seat.connection);
+    online::encodeMatchStart(start, message);
+    send(seat.connection);
 }
 
 // The returning player plays its side again from the tick after the last
@@ -240,6 +309,7 @@ void Hall::comeBack(ConnectionId id, Peer& peer, Room& room, int side) {
     seat.partnerAcked = stateTick;
     seat.current = resumeTick - 1;
     seat.pendingChecksumTick = 0;
+    seat.lastChecksumTick = 0;
     ++counters.playersBack;
 
     std::vector<std::uint8_t> awayTicks;
@@ -251,8 +321,7 @@ void Hall::comeBack(ConnectionId id, Peer& peer, Room& room, int side) {
     start.resumeTick = resumeTick;
     start.state = {state.data(), state.size()};
     start.ownInputs = {awayTicks.data(), awayTicks.size()};
-    online::encodeMatchStart(start, message);
-    send(id);
+    sendStart(room, side, start);
     sendInputs(room, side);
 
     const Seat& partner = room.seats[1 - side];
@@ -280,6 +349,10 @@ void Hall::takeInputs(ConnectionId id, Peer& peer, const online::Inputs& in, dou
         refuse(id, RefusalReason::OutOfTurn, "inputs too far ahead of the partner's");
         return;
     }
+    if (in.current > clockTick(room, now) + limits.ticksAheadOfClock) {
+        refuse(id, RefusalReason::OutOfTurn, "inputs ahead of the match's clock");
+        return;
+    }
     if (in.count) {
         const std::uint32_t last = in.first + in.count - 1;
         if (in.first > seat.log.last() + 1) {
@@ -304,27 +377,37 @@ void Hall::takeInputs(ConnectionId id, Peer& peer, const online::Inputs& in, dou
     seat.partnerAcked = std::max(seat.partnerAcked, in.ack);
     seat.current = std::max(seat.current, in.current);
     room.lastActivity = now;
-    playConfirmed(room);
+    playConfirmed(room, now);
     if (other.away) {
         confirmAway(room, 1 - side);
-        playConfirmed(room);
+        playConfirmed(room, now);
         sendInputs(room, side);
     } else if (other.connection) {
         sendInputs(room, 1 - side);
     }
 }
 
+// The match's clock: its ticks since it started, at the players' rate.
+std::uint64_t Hall::clockTick(const Room& room, double now) const {
+    return static_cast<std::uint64_t>(std::max(0.0, now - room.startedAt) * kTicksPerSecond * limits.clockSpeed);
+}
+
 void Hall::confirmAway(Room& room, int side) {
     Seat& away = room.seats[side];
     const Seat& player = room.seats[1 - side];
-    const std::uint32_t until = std::max(player.current, player.log.last()) + kAwayLead;
+    // A player's tick runs at most a message's worth past the inputs it has
+    // sent; a tick said beyond that would confirm the away side so far ahead
+    // of the referee that its player could not come back.
+    const std::uint32_t said = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(player.current, std::uint64_t{player.log.last()} + online::kMaxInputsPerMessage));
+    const std::uint32_t until = std::max(said, player.log.last()) + kAwayLead;
     while (away.log.last() < until) {
         away.log.append(online::input::kAway);
         ++counters.inputsConfirmed;
     }
 }
 
-void Hall::playConfirmed(Room& room) {
+void Hall::playConfirmed(Room& room, double now) {
     const std::uint32_t both = std::min(room.seats[0].log.last(), room.seats[1].log.last());
     while (room.played < both) {
         const std::uint32_t tick = room.played + 1;
@@ -340,43 +423,58 @@ void Hall::playConfirmed(Room& room) {
             Seat& seat = room.seats[side];
             if (seat.pendingChecksumTick == tick) {
                 seat.pendingChecksumTick = 0;
-                compareChecksum(room, side, tick, seat.pendingChecksum);
+                compareChecksum(room, side, tick, seat.pendingChecksum, now);
             }
         }
     }
 }
 
-void Hall::takeChecksum(ConnectionId id, Peer& peer, std::uint32_t tick, std::uint64_t sum) {
-    if (!peer.room || !peer.room->playing || tick == 0 || tick % online::kChecksumEvery != 0) {
+// Each checksum tick once, in order: a game says each one once, and a
+// checksum said again would cost the referee a resync each time.
+void Hall::takeChecksum(ConnectionId id, Peer& peer, std::uint32_t tick, std::uint64_t sum, double now) {
+    Seat* seat = peer.room && peer.room->playing ? &peer.room->seats[peer.side] : nullptr;
+    if (!seat || tick == 0 || tick % online::kChecksumEvery != 0 || tick <= seat->lastChecksumTick) {
         refuse(id, RefusalReason::OutOfTurn, "a checksum out of turn");
         return;
     }
+    seat->lastChecksumTick = tick;
     Room& room = *peer.room;
     if (tick > room.played) {
         // The referee has not got there yet: it compares when it does.
-        room.seats[peer.side].pendingChecksumTick = tick;
-        room.seats[peer.side].pendingChecksum = sum;
+        seat->pendingChecksumTick = tick;
+        seat->pendingChecksum = sum;
         return;
     }
-    compareChecksum(room, peer.side, tick, sum);
+    compareChecksum(room, peer.side, tick, sum, now);
 }
 
-void Hall::compareChecksum(Room& room, int side, std::uint32_t tick, std::uint64_t sum) {
+void Hall::compareChecksum(Room& room, int side, std::uint32_t tick, std::uint64_t sum, double now) {
     for (const RefereeSum& kept : room.sums) {
         if (kept.tick != tick) continue;
         ++counters.checksumsCompared;
-        if (kept.sum == sum) return;
-        ++counters.resyncs;
-        std::fprintf(stderr, "volley-server: room %s: the %s side's state differs from the referee's at tick %u; resent\n",
-                     online::roomCodeText(room.code).c_str(), side == 0 ? "left" : "right", tick);
-        room.world->encode(state);
-        online::Resync resync;
-        resync.tick = room.played;
-        resync.state = {state.data(), state.size()};
-        online::encodeResync(resync, message);
-        send(room.seats[side].connection);
+        if (kept.sum != sum) resync(room, side, tick, now);
         return;
     }
+}
+
+// The referee's state to a side whose checksum differs, within the side's
+// allowance; past it, the difference is only counted.
+void Hall::resync(Room& room, int side, std::uint32_t tick, double now) {
+    Seat& seat = room.seats[side];
+    if (!seat.resyncs.has(now, limits.resyncsPerMinute / 60.0, limits.resyncsAtOnce)) {
+        ++counters.resyncsWithheld;
+        return;
+    }
+    seat.resyncs.spend();
+    ++counters.resyncs;
+    std::fprintf(stderr, "volley-server: room %s: the %s side's state differs from the referee's at tick %u; resent\n",
+                 online::roomCodeText(room.code).c_str(), side == 0 ? "left" : "right", tick);
+    room.world->encode(state);
+    online::Resync out;
+    out.tick = room.played;
+    out.state = {state.data(), state.size()};
+    online::encodeResync(out, message);
+    send(seat.connection);
 }
 
 void Hall::sendInputs(Room& room, int to) {
@@ -422,7 +520,7 @@ void Hall::leaveSeat(Peer& peer, double now) {
     online::encodePartner(online::PartnerNews::Gone, message);
     send(other.connection);
     confirmAway(*room, side);
-    playConfirmed(*room);
+    playConfirmed(*room, now);
     sendInputs(*room, 1 - side);
 }
 
@@ -442,6 +540,7 @@ void Hall::closeRoom(Room& room, const char* why) {
 }
 
 void Hall::sweep(double now) {
+    forgetFullAllowances(now);
     std::vector<std::pair<ConnectionId, bool>> silent;
     for (const auto& [id, peer] : peers) {
         const bool inMatch = peer.room && peer.room->playing;
@@ -459,6 +558,14 @@ void Hall::sweep(double now) {
         if (now - room->lastActivity > limits.roomIdle) idle.push_back(room.get());
     }
     for (Room* room : idle) closeRoom(*room, "the room has been idle for minutes");
+}
+
+// Addresses whose wrong guesses would all be allowed again hold nothing to remember.
+void Hall::forgetFullAllowances(double now) {
+    for (auto it = wrongCodesFrom.begin(); it != wrongCodesFrom.end();) {
+        it->second.fill(now, limits.wrongCodesPerMinute / 60.0, limits.wrongCodesAtOnce);
+        it = it->second.left >= limits.wrongCodesAtOnce ? wrongCodesFrom.erase(it) : std::next(it);
+    }
 }
 
 void Hall::closeAll() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/protocol.h"
+#include "server/allowance.h"
 #include "server/counters.h"
 #include "server/input_log.h"
 #include "server/match_record.h"
@@ -53,12 +54,15 @@ private:
         ConnectionId connection = 0;  // 0: nobody in it now
         bool taken = false;           // someone has sat in it
         bool away = false;            // its player left a match going on
+        online::ReturnToken token = 0;  // its player's key back to it, once gone
         InputLog log;
         std::uint32_t partnerAcked = 0;  // the partner's highest tick the player has
         std::uint32_t current = 0;       // the player's own tick, as it last said
         std::uint32_t resumeTick = 1;    // its first tick of its own since it sat down
         std::uint32_t pendingChecksumTick = 0;  // a checksum ahead of the referee
         std::uint64_t pendingChecksum = 0;
+        std::uint32_t lastChecksumTick = 0;     // each checksum tick is said once
+        Allowance resyncs;
     };
     // The referee's checksums at the last few checksum ticks.
     struct RefereeSum {
@@ -74,6 +78,7 @@ private:
         std::uint32_t played = 0;  // ticks the referee has played
         RefereeSum sums[4];
         double lastActivity = 0.0;
+        double startedAt = 0.0;  // when the match's clock was at tick 0
         MatchRecord record;
     };
     struct Peer {
@@ -88,18 +93,27 @@ private:
     void handle(ConnectionId id, Peer& peer, const online::Message& message, double now);
     void openRoom(ConnectionId id, Peer& peer, double now);
     void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);
+    void comeBackTo(ConnectionId id, Peer& peer, const online::RoomCode& code, online::ReturnToken token,
+                    double now);
+    bool mayGuessCode(ConnectionId id, Peer& peer, double now);
+    void refuseCode(ConnectionId id, Peer& peer);
+    void sendStart(Room& room, int side, const online::MatchStart& start);
     void quickMatch(ConnectionId id, Peer& peer, double now);
+    bool waitingQuickPlayerHeard(double now);
     void takeSeat(ConnectionId id, Peer& peer, Room& room, int side);
-    void startMatch(Room& room);
+    void startMatch(Room& room, double now);
+    std::uint64_t clockTick(const Room& room, double now) const;
     void comeBack(ConnectionId id, Peer& peer, Room& room, int side);
     void takeInputs(ConnectionId id, Peer& peer, const online::Inputs& inputs, double now);
-    void takeChecksum(ConnectionId id, Peer& peer, std::uint32_t tick, std::uint64_t sum);
-    void compareChecksum(Room& room, int side, std::uint32_t tick, std::uint64_t sum);
-    void playConfirmed(Room& room);
+    void takeChecksum(ConnectionId id, Peer& peer, std::uint32_t tick, std::uint64_t sum, double now);
+    void compareChecksum(Room& room, int side, std::uint32_t tick, std::uint64_t sum, double now);
+    void resync(Room& room, int side, std::uint32_t tick, double now);
+    void playConfirmed(Room& room, double now);
     void confirmAway(Room& room, int side);
     void sendInputs(Room& room, int to);
     void leaveSeat(Peer& peer, double now);
     void closeRoom(Room& room, const char* why);
+    void forgetFullAllowances(double now);
     Room* newRoom(double now);
     void refuse(ConnectionId id, online::RefusalReason reason, const char* text);
     void drop(ConnectionId id, double now);
@@ -110,9 +124,10 @@ private:
     Outbox& outbox;
     MatchWorldMaker makeWorld;
     std::string recordFolder;
-    std::random_device randomSource;  // the kernel's: codes nobody can guess
+    std::random_device randomSource;  // the kernel's: codes and tokens nobody can guess
     std::unordered_map<ConnectionId, Peer> peers;
     std::unordered_map<std::string, std::size_t> connectionsFrom;
+    std::unordered_map<std::string, Allowance> wrongCodesFrom;  // addresses that guessed lately
     std::unordered_map<RoomKey, std::unique_ptr<Room>> rooms;
     Room* quickRoom = nullptr;  // a quick match waiting for its second player
     std::vector<std::uint8_t> message;  // the one being written

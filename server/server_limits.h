@@ -32,12 +32,37 @@ struct Limits {
     std::uint32_t ticksAhead = 240;
     // A player whose unsent messages pile up past this cannot keep up.
     std::size_t queuedMessages = 256;
+    // A person types a room's code once, or twice when it was mistyped; a
+    // guesser tries thousands. Wrong codes past these from one address are
+    // refused until the allowance fills again: at five a minute, finding one
+    // of 5000 live rooms among 31^7 codes takes two years on average.
+    double wrongCodesPerMinute = 5.0;
+    double wrongCodesAtOnce = 5.0;
+    // The referee plays no tick more than this many past the match's own
+    // clock (its ticks since it started, at the players' rate): a player's
+    // clock starts after the server's and only falls behind it, so a side
+    // that runs ahead drives the match faster than real time, and is refused.
+    std::uint32_t ticksAheadOfClock = 240;
+    // A resync mends a state gone wrong, which a fair player never has; past
+    // these a side's differing checksums are counted, with no resync and no
+    // line in the log.
+    double resyncsPerMinute = 2.0;
+    double resyncsAtOnce = 3.0;
+    // A player waiting for a quick match pings twice a second: one not heard
+    // from for this long is not paired with anyone.
+    double quickMatchHeard = 2.0;
+    // How many times faster than real time the players' clocks run.
+    double clockSpeed = 1.0;
 
     // For players whose clocks run `factor` times faster than real time (the
-    // tests' fast matches): as many messages a tick as at real speed. The
-    // waits stay in real time: a busy machine's stall of a fraction of a
-    // second must not make a playing side gone.
-    void runFaster(double factor) { messagesPerSecond *= factor; }
+    // tests' fast matches): as many messages a tick as at real speed, and the
+    // match's clock as fast as theirs. The waits stay in real time: a busy
+    // machine's stall of a fraction of a second must not make a playing side
+    // gone.
+    void runFaster(double factor) {
+        messagesPerSecond *= factor;
+        clockSpeed *= factor;
+    }
 };
 
 // The WebSocket layer reads no message longer than this at all.

@@ -43,6 +43,12 @@ std::string matchStatusJson(const online::MatchClient& client, const std::string
                   switchOn ? "true" : "false");
     std::string status = numbers;
     if (client.hasCode()) status += online::roomCodeText(client.code());
+    status += "\",\"token\":\"";
+    if (client.hasReturnToken()) {
+        char token[17];
+        std::snprintf(token, sizeof token, "%016" PRIx64, client.returnToken());
+        status += token;
+    }
     status += "\",\"ended\":\"";
     appendJsonText(status, ended ? *ended : client.endSentence());
     status += "\"}";

@@ -3,7 +3,8 @@
 // the messages to send. Node's headless player (web/player.js) uses these
 // few functions:
 //   onlineNumbers()                  the numbers a script needs, as JSON (match_numbers.h)
-//   onlineStart(request, code)       a request of onlineNumbers()'s "requests"; CODE for a join
+//   onlineStart(request, code, token) a request of onlineNumbers()'s "requests"; CODE for a
+//                                    join, and a token (16 hex digits, or empty) to come back
 //   onlineConnected(now)             the socket is open
 //   onlineReceived(bytes, size, now) one binary message from the server
 //   onlineDisconnected()             the socket closed
@@ -16,6 +17,8 @@
 // with onlineInputFromCodes, onlineComputerInput, onlineStopAt, onlineSettled
 // and onlineLeave beside them. Times are seconds of the caller's clock.
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,13 +47,21 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE const char* onlineNumbers() { return keep(matchNumbersJson()); }
 
-// False when the request or the code (for a join) is not one.
-EMSCRIPTEN_KEEPALIVE int onlineStart(int request, const char* code) {
+// False when the request, the code (for a join) or the token is not one. A
+// join with a token takes back the side this player left.
+EMSCRIPTEN_KEEPALIVE int onlineStart(int request, const char* code, const char* token) {
     online::MatchClient::Request kind{};
     if (!requestFromNumber(request, kind)) return 0;
     online::RoomCode room{};
     if (kind == online::MatchClient::Request::JoinRoom && !online::readRoomCode(code ? code : "", room)) return 0;
-    driver = std::make_unique<online::MatchDriver>(kind, room);
+    online::ReturnToken returnToken = 0;
+    if (token && *token) {
+        char* end = nullptr;
+        returnToken = std::strtoull(token, &end, 16);
+        if (kind != online::MatchClient::Request::JoinRoom || std::strlen(token) != 16 || *end != '\0') return 0;
+        kind = online::MatchClient::Request::ComeBack;
+    }
+    driver = std::make_unique<online::MatchDriver>(kind, room, returnToken);
     return 1;
 }
 

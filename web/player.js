@@ -4,16 +4,16 @@
 // WebSocket of npm's ws, on the driver's own 120 Hz clock. Every number of
 // the match (its phases, its requests) comes from the module.
 // It takes volley-player's options, less --trace and --leave-at:
-//   node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE | --quick)
+//   node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE [--token TOKEN] | --quick)
 //        [--script FILE | --computer] [--ticks N] [--speed K] [--timeout SECONDS]
-// and prints the same lines: "room CODE", "playing SIDE from tick T",
+// and prints the same lines: "room CODE", "token TOKEN", "playing SIDE from tick T",
 // "partner gone|back at tick T", "final TICK CHECKSUM".
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const WebSocket = require('ws');
 
-const USAGE = 'usage: node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE | --quick) ' +
+const USAGE = 'usage: node web/player.js BUILD_DIR HOST:PORT (--open | --join CODE [--token TOKEN] | --quick) ' +
   '[--script FILE | --computer] [--ticks N] [--speed K] [--timeout SECONDS]';
 
 function refuse(message) {
@@ -26,7 +26,7 @@ function parse(argv) {
     process.stdout.write(`${USAGE}\n`);
     process.exit(0);
   }
-  const options = { request: '', code: '', computer: false, script: null, ticks: 0, speed: 1, timeout: 600 };
+  const options = { request: '', code: '', token: '', computer: false, script: null, ticks: 0, speed: 1, timeout: 600 };
   if (argv.length < 2) refuse('a build folder and a server are needed');
   options.buildDir = argv[0];
   const address = /^([0-9.]+):([0-9]+)$/.exec(argv[1]);
@@ -45,6 +45,9 @@ function parse(argv) {
       if (options.request) refuse('one of --open, --join and --quick');
       options.request = 'joinRoom';
       options.code = argv[++i] || '';
+    } else if (option === '--token') {
+      options.token = argv[++i] || '';
+      if (!/^[0-9a-f]{16}$/.test(options.token)) refuse(`--token ${options.token}: the 16 hexadecimal digits printed`);
     } else if (option === '--computer') {
       options.computer = true;
     } else if (option === '--script') {
@@ -63,6 +66,7 @@ function parse(argv) {
     }
   }
   if (!options.request) refuse('no request given: --open, --join CODE or --quick');
+  if (options.token && options.request !== 'joinRoom') refuse('--token goes with --join CODE');
   return options;
 }
 
@@ -90,7 +94,9 @@ function main() {
     return result;
   };
   const numbers = JSON.parse(module.UTF8ToString(module._onlineNumbers()));
-  if (!withText(options.code, (code) => module._onlineStart(numbers.requests[options.request], code))) {
+  const started = withText(options.code, (code) => withText(options.token, (token) =>
+    module._onlineStart(numbers.requests[options.request], code, token)));
+  if (!started) {
     refuse(`--join ${options.code}: a room's code is 7 letters and digits`);
   }
   if (options.ticks) module._onlineStopAt(options.ticks);
@@ -129,7 +135,7 @@ function main() {
     const now = status();
     const news = JSON.parse(module.UTF8ToString(module._onlineNews()));
     if (news.code) console.log(`room ${now.code}`);
-    if (news.playing) console.log(`playing ${now.side} from tick ${now.tick}`);
+    if (news.playing) console.log(`token ${now.token}\nplaying ${now.side} from tick ${now.tick}`);
     if (news.partnerGone || news.partnerBack) console.log(`partner ${news.partnerGone ? 'gone' : 'back'} at tick ${now.tick}`);
     return now;
   };

@@ -18,7 +18,8 @@ bool inReach(std::uint64_t tick) { return tick <= kLastMatchTick; }
 
 }  // namespace
 
-MatchClient::MatchClient(Request request, const RoomCode& code) : request(request), roomCode(code) {}
+MatchClient::MatchClient(Request request, const RoomCode& code, ReturnToken token)
+    : request(request), roomCode(code), token(token) {}
 
 void MatchClient::connected(double now) {
     if (currentPhase != Phase::Connecting) return;
@@ -33,6 +34,10 @@ void MatchClient::connected(double now) {
             break;
         case Request::QuickMatch:
             encodeQuickMatch(writing);
+            break;
+        case Request::ComeBack:
+            encodeComeBack(roomCode, token, writing);
+            codeKnown = true;
             break;
     }
     queue();
@@ -108,6 +113,10 @@ void MatchClient::handle(const Message& message) {
             return;
         case MessageType::Waiting:
             if (currentPhase == Phase::Asking) currentPhase = Phase::Waiting;
+            return;
+        case MessageType::ReturnToken:
+            token = message.token;
+            tokenKnown = true;
             return;
         case MessageType::MatchStart:
             startMatch(message.start);

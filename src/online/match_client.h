@@ -43,7 +43,8 @@ inline constexpr double kSilentServerSeconds = 10.0;
 
 class MatchClient {
 public:
-    enum class Request { OpenRoom, JoinRoom, QuickMatch };
+    // ComeBack: a side this player left, with the token it was given then.
+    enum class Request { OpenRoom, JoinRoom, QuickMatch, ComeBack };
     enum class Phase {
         Connecting,  // the connection is not open yet
         Asking,      // the request is sent; no answer yet
@@ -62,7 +63,7 @@ public:
         std::uint64_t messagesIn = 0, bytesIn = 0;
     };
 
-    explicit MatchClient(Request request, const RoomCode& code = {});
+    explicit MatchClient(Request request, const RoomCode& code = {}, ReturnToken token = 0);
 
     // The connection is open: the request goes out.
     void connected(double now);
@@ -88,6 +89,9 @@ public:
     Phase phase() const { return currentPhase; }
     bool hasCode() const { return codeKnown; }
     const RoomCode& code() const { return roomCode; }
+    // The key back to this side once it is gone, from the match's start.
+    bool hasReturnToken() const { return tokenKnown; }
+    ReturnToken returnToken() const { return token; }
     bool partnerAway() const { return partnerGone; }
     const std::string& endSentence() const { return sentence; }
     // The round trip to the server, smoothed, in seconds (0 until measured).
@@ -112,6 +116,8 @@ private:
     Request request;
     RoomCode roomCode{};
     bool codeKnown = false;
+    ReturnToken token = 0;
+    bool tokenKnown = false;
     Phase currentPhase = Phase::Connecting;
     bool partnerGone = false;
     std::string sentence;

@@ -4,7 +4,8 @@
 
 namespace online {
 
-MatchDriver::MatchDriver(Request request, const RoomCode& code) : client_(std::in_place, request, code) {}
+MatchDriver::MatchDriver(Request request, const RoomCode& code, ReturnToken token)
+    : client_(std::in_place, request, code, token) {}
 
 void MatchDriver::linkOpened(double now) {
     if (opened) return;
@@ -24,7 +25,8 @@ void MatchDriver::linkClosed(const std::string& why) {
 
 void MatchDriver::rejoin() {
     const RoomCode code = client_->code();
-    client_.emplace(Request::JoinRoom, code);
+    const ReturnToken token = client_->returnToken();
+    client_.emplace(Request::ComeBack, code, token);
     client_->stopAt(stopTick);
     opened = closed = false;
     toldPlaying = toldAway = toldEnd = false;

@@ -36,7 +36,7 @@ public:
         bool ended = false;        // the match ended (client().endSentence())
     };
 
-    explicit MatchDriver(Request request, const RoomCode& code = {});
+    explicit MatchDriver(Request request, const RoomCode& code = {}, ReturnToken token = 0);
 
     // The link opened; said again for the same link, nothing happens.
     void linkOpened(double now);
@@ -44,9 +44,10 @@ public:
     void received(const std::uint8_t* bytes, std::size_t size, double now);
     // The link closed (why: the transport's words); once per link.
     void linkClosed(const std::string& why);
-    // The match's room joined again by its code on a new link, the last one
-    // having closed: a side taken for gone takes itself back. The stop tick
-    // is kept; the news of the match is told again.
+    // The match's side asked back on a new link, the last one having closed,
+    // with the room's code and the token the server gave this player: a side
+    // taken for gone takes itself back. The stop tick is kept; the news of
+    // the match is told again.
     void rejoin();
 
     // The driver's own clock, for a host that has none: true when a tick is

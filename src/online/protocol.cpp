@@ -141,6 +141,11 @@ bool readFromPlayer(Reader& reader, Message& message) {
         case MessageType::JoinRoom:
             message.version = reader.u16();
             return readCode(reader, message.code);
+        case MessageType::ComeBack:
+            message.version = reader.u16();
+            if (!readCode(reader, message.code)) return false;
+            message.token = reader.u64();
+            return true;
         case MessageType::Inputs:
             return readInputs(reader, Direction::FromPlayer, message.inputs);
         case MessageType::Checksum:
@@ -180,6 +185,9 @@ bool readFromServer(Reader& reader, Message& message) {
             return true;
         case MessageType::Refused:
             return readRefused(reader, message.refused);
+        case MessageType::ReturnToken:
+            message.token = reader.u64();
+            return true;
         default:
             return false;
     }
@@ -206,6 +214,10 @@ void encodeJoinRoom(const RoomCode& code, std::vector<std::uint8_t>& out) {
 
 void encodeQuickMatch(std::vector<std::uint8_t>& out) {
     Writer(out, MessageType::QuickMatch).u16(kProtocolVersion);
+}
+
+void encodeComeBack(const RoomCode& code, ReturnToken token, std::vector<std::uint8_t>& out) {
+    Writer(out, MessageType::ComeBack).u16(kProtocolVersion).bytes(code.data(), code.size()).u64(token);
 }
 
 void encodeInputs(const Inputs& inputs, std::vector<std::uint8_t>& out) {
@@ -256,6 +268,10 @@ void encodePartner(PartnerNews news, std::vector<std::uint8_t>& out) {
 
 void encodePong(std::uint32_t nonce, std::vector<std::uint8_t>& out) {
     Writer(out, MessageType::Pong).u32(nonce);
+}
+
+void encodeReturnToken(ReturnToken token, std::vector<std::uint8_t>& out) {
+    Writer(out, MessageType::ReturnToken).u64(token);
 }
 
 void encodeRefused(RefusalReason reason, const char* text, std::vector<std::uint8_t>& out) {

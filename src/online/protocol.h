@@ -19,7 +19,7 @@ namespace online {
 
 // Raised whenever a message changes shape; a player of another version is
 // refused at the door rather than misread.
-inline constexpr std::uint16_t kProtocolVersion = 1;
+inline constexpr std::uint16_t kProtocolVersion = 2;
 
 enum class MessageType : std::uint8_t {
     // player -> server
@@ -29,6 +29,7 @@ enum class MessageType : std::uint8_t {
     Checksum = 5,    // {u32 tick, u64 checksum}
     Ping = 6,        // {u32 nonce}
     Leave = 7,       // {}
+    ComeBack = 8,    // {u16 version, 7 code bytes, u64 token}
     // both ways: a side's inputs, see Inputs
     Inputs = 4,
     // server -> player
@@ -39,6 +40,7 @@ enum class MessageType : std::uint8_t {
     Partner = 69,     // {u8 0 gone, 1 back}
     Pong = 70,        // {u32 nonce}
     Refused = 71,     // {u8 reason, u8 length, UTF-8 sentence without NUL}
+    ReturnToken = 72, // {u64 token}
 };
 
 // One tick's input of one side, one byte. The side's computer switch is its
@@ -112,6 +114,10 @@ struct Resync {
 
 enum class PartnerNews : std::uint8_t { Gone = 0, Back = 1 };
 
+// The secret a player is given with each MatchStart, which alone takes its
+// side back with ComeBack once it is gone: the room's code is no key to it.
+using ReturnToken = std::uint64_t;
+
 // Why the server closes a connection or turns a request down.
 enum class RefusalReason : std::uint8_t {
     Version = 1,        // another protocol version
@@ -127,8 +133,9 @@ enum class RefusalReason : std::uint8_t {
     Closed = 11,        // the room closed
     Lagging = 12,       // the player cannot take its messages fast enough
     ShuttingDown = 13,
+    WrongCodes = 14,    // too many wrong room codes from one address
 };
-inline constexpr std::uint8_t kLastRefusalReason = 13;
+inline constexpr std::uint8_t kLastRefusalReason = 14;
 inline constexpr std::size_t kMaxRefusalText = 255;
 
 struct Refused {
@@ -140,7 +147,8 @@ struct Refused {
 struct Message {
     MessageType type = MessageType::Leave;
     std::uint16_t version = 0;  // OpenRoom, JoinRoom, QuickMatch
-    RoomCode code{};            // JoinRoom, RoomOpened
+    RoomCode code{};            // JoinRoom, ComeBack, RoomOpened
+    ReturnToken token = 0;      // ComeBack, ReturnToken
     Inputs inputs;              // Inputs
     std::uint32_t tick = 0;     // Checksum
     std::uint64_t checksum = 0; // Checksum
@@ -161,6 +169,7 @@ bool decode(const std::uint8_t* bytes, std::size_t size, Direction direction, Me
 void encodeOpenRoom(std::vector<std::uint8_t>& out);
 void encodeJoinRoom(const RoomCode& code, std::vector<std::uint8_t>& out);
 void encodeQuickMatch(std::vector<std::uint8_t>& out);
+void encodeComeBack(const RoomCode& code, ReturnToken token, std::vector<std::uint8_t>& out);
 void encodeInputs(const Inputs& inputs, std::vector<std::uint8_t>& out);
 void encodeChecksum(std::uint32_t tick, std::uint64_t checksum, std::vector<std::uint8_t>& out);
 void encodePing(std::uint32_t nonce, std::vector<std::uint8_t>& out);
@@ -171,6 +180,7 @@ void encodeMatchStart(const MatchStart& start, std::vector<std::uint8_t>& out);
 void encodeResync(const Resync& resync, std::vector<std::uint8_t>& out);
 void encodePartner(PartnerNews news, std::vector<std::uint8_t>& out);
 void encodePong(std::uint32_t nonce, std::vector<std::uint8_t>& out);
+void encodeReturnToken(ReturnToken token, std::vector<std::uint8_t>& out);
 // The text is cut to kMaxRefusalText bytes.
 void encodeRefused(RefusalReason reason, const char* text, std::vector<std::uint8_t>& out);
 

@@ -21,6 +21,11 @@ void ScriptedPlayer::join(const online::RoomCode& roomCode) {
     link.send(bytes);
 }
 
+void ScriptedPlayer::comeBack(const online::RoomCode& roomCode, online::ReturnToken returnToken) {
+    online::encodeComeBack(roomCode, returnToken, bytes);
+    link.send(bytes);
+}
+
 void ScriptedPlayer::quickMatch() {
     online::encodeQuickMatch(bytes);
     link.send(bytes);
@@ -62,6 +67,9 @@ void ScriptedPlayer::handle(const online::Message& message) {
     switch (message.type) {
         case MessageType::RoomOpened:
             code = message.code;
+            break;
+        case MessageType::ReturnToken:
+            token = message.token;
             break;
         case MessageType::MatchStart: {
             const online::MatchStart& start = message.start;

@@ -27,6 +27,8 @@ public:
 
     void openRoom();
     void join(const online::RoomCode& code);
+    // Takes a gone player's side back with the token it was given.
+    void comeBack(const online::RoomCode& code, online::ReturnToken token);
     void quickMatch();
     // Reads what has arrived; then, when in a match and within its window and
     // below `lastTick`, plays one tick of its own. True when it played one.
@@ -40,6 +42,7 @@ public:
     int partnerBacks = 0;
     online::Side side = online::Side::Left;
     online::RoomCode code{};
+    online::ReturnToken token = 0;     // the last one the server gave
     bool refused = false;
     online::RefusalReason refusal = online::RefusalReason::Malformed;
     int resyncs = 0;

@@ -2,7 +2,8 @@
 # A player gone mid-rally and back, over real WebSockets on 127.0.0.1 through
 # delaying relays: the guest drops its connection; the host is told, the
 # computer plays the guest's side (its player runs) and the host plays on;
-# the guest joins again with the room's code, takes its side back, and both
+# someone with the room's code alone is turned away; the guest comes back with
+# the code and the token it was given, takes its side back, and both
 # end on the same world, which the server's record (its away ticks included)
 # replays to. The clocks run twice as fast as real time, the relays' delays
 # halved to match.
@@ -39,8 +40,14 @@ gone=$(wait_for_line "$work/host.out" '^partner gone at tick ' 20)
 [[ -n $gone ]] || { fail "the host was not told its partner had gone: $(cat "$work/host.out")"; finish; exit 1; }
 # Play on for a few seconds of game time with the computer on the guest's side.
 sleep 3
-timeout "$limit" "$player" "127.0.0.1:$guest_port" --join "$code" --script "$work/guest.keys" --ticks "$ticks" \
-    --speed "$speed" --timeout "$limit" > "$work/back.out" 2> "$work/back.err"
+# The room's code alone does not take the side back: only the guest's token does.
+timeout "$limit" "$player" "127.0.0.1:$guest_port" --join "$code" --ticks "$ticks" --speed "$speed" --timeout 20 \
+    > "$work/stranger.out" 2> "$work/stranger.err"
+check "a stranger's status with the code alone" "$?" 1
+ok "the stranger was told no room has that code" grep -q "no room has that code" "$work/stranger.err"
+token=$(sed -n 's/^token \([0-9a-f]*\)$/\1/p' "$work/guest.out")
+timeout "$limit" "$player" "127.0.0.1:$guest_port" --join "$code" --token "$token" --script "$work/guest.keys" \
+    --ticks "$ticks" --speed "$speed" --timeout "$limit" > "$work/back.out" 2> "$work/back.err"
 check "the returning guest's status" "$?" 0
 wait "$host"
 check "the host's status" "$?" 0

@@ -112,7 +112,8 @@ TEST(MatchResync, AWorldThatDiffersFromTheRefereesIsReplacedByItsState) {
 
 // The guest's connection drops mid-rally: the host is told, the computer plays
 // the guest's side (the server confirms it away ahead of the host) and the
-// host never waits; the guest joins again with the code and plays its side.
+// host never waits; someone with the code alone is turned away, and the guest
+// comes back with the code and its token and plays its side.
 TEST(MatchAway, APlayerGoneIsPlayedByTheComputerAndTakesItsSideBack) {
     SimulatedMatch match;
     auto [host, guest] = openAndJoin(match, kJittery, kJittery, kJittery, kJittery);
@@ -130,7 +131,14 @@ TEST(MatchAway, APlayerGoneIsPlayedByTheComputerAndTakesItsSideBack) {
     const std::uint32_t hostTickWhileAway = host->client().session().tick();
     EXPECT_GT(hostTickWhileAway, 1700u);
 
-    Participant& back = match.join(Request::JoinRoom, host->client().code(), kJittery, kJittery, 33);
+    Participant& stranger = match.join(Request::JoinRoom, host->client().code(), kJittery, kJittery, 34);
+    for (int t = 0; t < 600 && stranger.client().phase() != MatchClient::Phase::Ended; ++t) match.tick();
+    EXPECT_EQ(stranger.client().phase(), MatchClient::Phase::Ended);
+    EXPECT_EQ(stranger.client().endSentence(), "no room has that code");
+    stranger.connected = false;  // refused: it plays no part
+    ASSERT_TRUE(guest->client().hasReturnToken());
+    Participant& back = match.join(Request::ComeBack, host->client().code(), kJittery, kJittery, 33,
+                                   guest->client().returnToken());
     for (int t = 0; t < 600 && back.client().phase() != MatchClient::Phase::Playing; ++t) match.tick();
     ASSERT_EQ(back.client().phase(), MatchClient::Phase::Playing);
     EXPECT_EQ(back.client().session().side(), online::Side::Right);

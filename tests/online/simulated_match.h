@@ -85,8 +85,8 @@ class SimulatedMatch : public Outbox {
 public:
     struct Participant {
         Participant(online::MatchClient::Request request, const online::RoomCode& code, LinkShape up,
-               LinkShape down, std::uint32_t seed)
-            : driver(request, code), up(up, seed * 2 + 1), down(down, seed * 2 + 2), keys(seed) {}
+               LinkShape down, std::uint32_t seed, online::ReturnToken token)
+            : driver(request, code, token), up(up, seed * 2 + 1), down(down, seed * 2 + 2), keys(seed) {}
         const online::MatchClient& client() const { return driver.client(); }
         online::MatchDriver driver;
         DelayLine up, down;  // to the server, from it
@@ -109,10 +109,11 @@ public:
 
     static constexpr double kBallRadius = 20.0;
 
-    // A player that connects now (it says so after its uplink's delay).
+    // A player that connects now (it says so after its uplink's delay); a
+    // token for a request to come back.
     Participant& join(online::MatchClient::Request request, const online::RoomCode& code, LinkShape up,
-                 LinkShape down, std::uint32_t seed) {
-        players.push_back(std::make_unique<Participant>(request, code, up, down, seed));
+                 LinkShape down, std::uint32_t seed, online::ReturnToken token = 0) {
+        players.push_back(std::make_unique<Participant>(request, code, up, down, seed, token));
         Participant& player = *players.back();
         player.id = ++lastId;
         hall.opened(player.id, "127.0.0.1", now());

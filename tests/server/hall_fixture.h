@@ -37,19 +37,30 @@ protected:
     void receive(ConnectionId id, const Bytes& bytes) { hall.received(id, bytes.data(), bytes.size(), now); }
 
     // The next message the hall sent `id`, decoded; the bytes stay in `held`
-    // for the views into them. Fails the test when there is none.
+    // for the views into them. Fails the test when there is none. A return
+    // token is passed over, kept in tokens[id].
     online::Message next(ConnectionId id) {
         online::Message message;
         auto& queue = outbox.sent[id];
-        if (queue.empty()) {
-            ADD_FAILURE() << "connection " << id << " was sent nothing more";
-            return message;
-        }
-        held = queue.front();
-        queue.pop_front();
-        EXPECT_TRUE(online::decode(held.data(), held.size(), online::Direction::FromServer, message))
-            << "the hall sent a message that does not decode";
+        do {
+            if (queue.empty()) {
+                ADD_FAILURE() << "connection " << id << " was sent nothing more";
+                return message;
+            }
+            held = queue.front();
+            queue.pop_front();
+            EXPECT_TRUE(online::decode(held.data(), held.size(), online::Direction::FromServer, message))
+                << "the hall sent a message that does not decode";
+            if (message.type == online::MessageType::ReturnToken) tokens[id] = message.token;
+        } while (message.type == online::MessageType::ReturnToken);
         return message;
+    }
+    // `id` asks for its side back in the room of that code with that token.
+    void comeBack(ConnectionId id, const online::RoomCode& code, online::ReturnToken token) {
+        connect(id);
+        Bytes bytes;
+        online::encodeComeBack(code, token, bytes);
+        receive(id, bytes);
     }
     bool nothingFor(ConnectionId id) { return outbox.sent[id].empty(); }
     void skipAll(ConnectionId id) { outbox.sent[id].clear(); }
@@ -75,7 +86,7 @@ protected:
         message.ack = ack;
         message.first = first;
         message.count = static_cast<std::uint8_t>(inputs.size());
-        std::memcpy(message.bytes.data(), inputs.data(), inputs.size());
+        if (!inputs.empty()) std::memcpy(message.bytes.data(), inputs.data(), inputs.size());
         message.current = current ? current : first + static_cast<std::uint32_t>(inputs.size()) - 1;
         Bytes bytes;
         online::encodeInputs(message, bytes);
@@ -101,4 +112,5 @@ protected:
     RecordingOutbox outbox;
     Hall hall;
     Bytes held;
+    std::map<ConnectionId, online::ReturnToken> tokens;
 };

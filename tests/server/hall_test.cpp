@@ -47,22 +47,28 @@ TEST_F(HallTest, AnOpenedRoomStartsWhenItsCodeIsJoined) {
     EXPECT_EQ(counters.matchesStarted, 1u);
 }
 
-TEST_F(HallTest, JoiningNoRoomOrAFullOneIsRefused) {
+// A stranger cannot tell a live room from a code no room has: both answers
+// are the same bytes.
+TEST_F(HallTest, JoiningNoRoomOrAFullOneIsRefusedAlike) {
     const online::RoomCode code = pair(1, 2);
     connect(3);
     Bytes bytes;
     online::encodeJoinRoom(code, bytes);
     receive(3, bytes);
-    expectRefused(3, RefusalReason::RoomFull);
+    ASSERT_FALSE(nothingFor(3));
+    const Bytes full = outbox.sent[3].front();
+    expectRefused(3, RefusalReason::NoSuchRoom);
 
     connect(4);
     online::RoomCode unknown = code;
     unknown[0] = unknown[0] == 'A' ? 'B' : 'A';
     online::encodeJoinRoom(unknown, bytes);
     receive(4, bytes);
+    ASSERT_FALSE(nothingFor(4));
+    EXPECT_EQ(outbox.sent[4].front(), full);
     expectRefused(4, RefusalReason::NoSuchRoom);
-    EXPECT_EQ(refusals(RefusalReason::RoomFull), 1u);
-    EXPECT_EQ(refusals(RefusalReason::NoSuchRoom), 1u);
+    EXPECT_EQ(refusals(RefusalReason::RoomFull), 0u);
+    EXPECT_EQ(refusals(RefusalReason::NoSuchRoom), 2u);
     // the match itself goes on
     sendInputs(1, 0, 1, {input::kJump});
     EXPECT_EQ(next(2).type, MessageType::Inputs);
@@ -260,10 +266,7 @@ TEST_F(HallTest, TheGonePlayerComesBackToItsSide) {
     const online::Message awayTicks = next(2);
     const std::uint32_t awayUntil = awayTicks.inputs.first + awayTicks.inputs.count - 1;
 
-    connect(3);
-    Bytes bytes;
-    online::encodeJoinRoom(code, bytes);
-    receive(3, bytes);
+    comeBack(3, code, tokens[1]);
     const online::Message start = next(3);
     ASSERT_EQ(start.type, MessageType::MatchStart);
     EXPECT_EQ(start.start.side, online::Side::Left);
@@ -457,4 +460,314 @@ TEST_F(HallRecordTest, EachMatchIsWrittenAsAKeyScript) {
                               tick + " 250\n");
     // The written tick length reads back as the exact online tick.
     EXPECT_EQ(std::stod(tick), 1.0 / 120);
+}
+
+// --- The rules a hostile player meets: guessed codes, the match's clock,
+// resyncs, the quick match and the way back ---
+
+class HallRulesTest : public HallTest {
+protected:
+    void joinFrom(ConnectionId id, const std::string& address, const online::RoomCode& code) {
+        connect(id, address);
+        Bytes bytes;
+        online::encodeJoinRoom(code, bytes);
+        receive(id, bytes);
+    }
+    online::RoomCode otherCode(online::RoomCode code, int change) {
+        code[6] = code[6] == "23456789ABCDEFGH"[change % 16] ? 'Z' : "23456789ABCDEFGH"[change % 16];
+        return code;
+    }
+    // Both sides play ticks first .. last, all zero, a chunk each in turn,
+    // each acknowledging what the other sent.
+    void playBoth(ConnectionId left, ConnectionId right, std::uint32_t first, std::uint32_t last) {
+        for (std::uint32_t from = first; from <= last; from += 60) {
+            const std::uint32_t count = std::min<std::uint32_t>(60, last - from + 1);
+            sendInputs(left, from - 1, from, Bytes(count, 0));
+            sendInputs(right, from + count - 1, from, Bytes(count, 0));
+        }
+    }
+};
+
+TEST_F(HallRulesTest, WrongCodesFromOneAddressAreLimited) {
+    const online::RoomCode code = pair(1, 2);
+    // Five wrong codes at once from one address, a full room among them.
+    joinFrom(10, "10.0.0.7", code);
+    expectRefused(10, RefusalReason::NoSuchRoom);
+    for (ConnectionId id = 11; id <= 14; ++id) {
+        joinFrom(id, "10.0.0.7", otherCode(code, static_cast<int>(id)));
+        expectRefused(id, RefusalReason::NoSuchRoom);
+    }
+    // The sixth is not even looked up, whatever the code.
+    joinFrom(15, "10.0.0.7", otherCode(code, 15));
+    expectRefused(15, RefusalReason::WrongCodes);
+    pair(20, 21);  // another address (the fixture's) joins its room
+    EXPECT_EQ(hall.roomCount(), 2u);
+    // One more a twelfth of a minute later, and only one.
+    now = 12.5;
+    joinFrom(16, "10.0.0.7", otherCode(code, 16));
+    expectRefused(16, RefusalReason::NoSuchRoom);
+    joinFrom(17, "10.0.0.7", otherCode(code, 17));
+    expectRefused(17, RefusalReason::WrongCodes);
+    EXPECT_EQ(refusals(RefusalReason::WrongCodes), 2u);
+}
+
+TEST_F(HallRulesTest, AFriendWhoMistypesStillJoins) {
+    Bytes bytes;
+    online::encodeOpenRoom(bytes);
+    connect(1);
+    receive(1, bytes);
+    const online::RoomCode code = next(1).code;
+    for (ConnectionId id = 2; id <= 4; ++id) {
+        joinFrom(id, "10.0.0.8", otherCode(code, static_cast<int>(id)));
+        expectRefused(id, RefusalReason::NoSuchRoom);
+    }
+    joinFrom(5, "10.0.0.8", code);
+    EXPECT_EQ(next(5).type, MessageType::MatchStart);
+}
+
+// The match's clock starts with the match; a side may run at most 240 ticks
+// past it, whatever its partner does.
+TEST_F(HallRulesTest, NoSideRunsAheadOfTheMatchClock) {
+    struct Case {
+        const char* name;
+        double secondsIn;
+        std::uint32_t current;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"at the start, the window", 0.0, 240, false},
+        {"at the start, past it", 0.0, 241, true},
+        {"a second in, the window", 1.0, 360, false},
+        {"a second in, past it", 1.0, 361, true},
+        {"a minute in, past it", 60.0, 7200 + 241, true},
+    };
+    ConnectionId id = 1;
+    for (const Case& c : cases) {
+        const ConnectionId left = id++, right = id++;
+        const double startedAt = now;
+        pair(left, right);
+        now = startedAt + c.secondsIn;
+        // The partner is far enough on that its rule of 240 ticks allows it.
+        const std::uint32_t partnerAt = c.current > 240 ? c.current - 240 : 1;
+        playBoth(left, right, 1, partnerAt);
+        skipAll(left);
+        skipAll(right);
+        sendInputs(left, partnerAt, 0, kNoInputs, c.current);
+        if (c.refused) {
+            expectRefused(left, RefusalReason::OutOfTurn);
+        } else {
+            EXPECT_EQ(next(right).type, MessageType::Inputs) << c.name;
+            EXPECT_FALSE(outbox.closed.count(left)) << c.name;
+        }
+        if (HasFailure()) ADD_FAILURE() << c.name;
+        now += 1000.0;  // the next case's match starts later on the hall's clock
+    }
+}
+
+// The tests' fast matches run their clocks four times faster: the match's
+// clock keeps up with them.
+TEST(HallClock, RunsAsFastAsThePlayersClocks) {
+    for (const double speed : {1.0, 4.0}) {
+        Limits limits;
+        limits.runFaster(speed);
+        Counters counters;
+        RecordingOutbox outbox;
+        Hall hall(limits, counters, outbox, [] { return std::make_unique<InputChainWorld>(); });
+        Bytes bytes;
+        hall.opened(1, "127.0.0.1", 0.0);
+        hall.opened(2, "127.0.0.1", 0.0);
+        online::encodeOpenRoom(bytes);
+        hall.received(1, bytes.data(), bytes.size(), 0.0);
+        online::Message opened;
+        ASSERT_TRUE(online::decode(outbox.sent[1].back().data(), outbox.sent[1].back().size(),
+                                   online::Direction::FromServer, opened));
+        online::encodeJoinRoom(opened.code, bytes);
+        hall.received(2, bytes.data(), bytes.size(), 0.0);
+        // Both sides at one tick a message, in step, on their clocks, for two
+        // seconds of real time: 240 ticks past the match's clock at real speed.
+        const std::uint32_t ticks = static_cast<std::uint32_t>(2 * 120 * speed);
+        for (std::uint32_t tick = 1; tick <= ticks; ++tick) {
+            const double now = tick / (120.0 * speed);
+            for (ConnectionId id : {1, 2}) {
+                online::Inputs in;
+                in.ack = tick - 1;
+                in.first = tick;
+                in.count = 1;
+                in.current = tick;
+                online::encodeInputs(in, bytes);
+                hall.received(id, bytes.data(), bytes.size(), now);
+            }
+        }
+        EXPECT_TRUE(outbox.closed.empty()) << "speed " << speed;
+        EXPECT_EQ(counters.inputsConfirmed, 2u * ticks) << "speed " << speed;
+    }
+}
+
+TEST_F(HallRulesTest, LyingChecksumsCostFewResyncsAndEachTickIsSaidOnce) {
+    pair(1, 2);
+    now = 10.0;
+    skipAll(1);
+    // The left side lies at every checksum tick: three resyncs at once, then
+    // two a minute; the rest are counted only.
+    Bytes bytes;
+    for (std::uint32_t tick = 120; tick <= 720; tick += 120) {
+        playBoth(1, 2, tick - 119, tick);
+        online::encodeChecksum(tick, 1, bytes);
+        receive(1, bytes);
+    }
+    EXPECT_EQ(counters.resyncs, 3u);
+    EXPECT_EQ(counters.resyncsWithheld, 3u);
+    now += 30.5;
+    playBoth(1, 2, 721, 840);
+    online::encodeChecksum(840, 1, bytes);
+    receive(1, bytes);
+    EXPECT_EQ(counters.resyncs, 4u);
+    int resyncs = 0;
+    while (!nothingFor(1)) resyncs += next(1).type == MessageType::Resync;
+    EXPECT_EQ(resyncs, 4);
+    EXPECT_FALSE(outbox.closed.count(1));
+
+    // The right side says one checksum tick twice: the second is out of turn.
+    skipAll(2);
+    online::encodeChecksum(840, chainOf(Bytes(840, 0), Bytes(840, 0)) ^ 1, bytes);
+    receive(2, bytes);
+    EXPECT_EQ(next(2).type, MessageType::Resync);
+    receive(2, bytes);
+    expectRefused(2, RefusalReason::OutOfTurn);
+    EXPECT_EQ(counters.resyncs, 5u);
+}
+
+// A quick match pairs only with a player still there: one not heard from
+// for seconds is let go, and the newcomer waits instead.
+TEST_F(HallRulesTest, AQuickMatchPairsOnlyAPlayerStillThere) {
+    struct Case {
+        const char* name;
+        double silentFor;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"heard a moment ago", 0.5, true},
+        {"heard two seconds ago", 2.0, true},
+        {"silent for three seconds", 3.0, false},
+        {"silent for a minute less a second", 59.0, false},
+    };
+    Bytes quick;
+    online::encodeQuickMatch(quick);
+    ConnectionId id = 1;
+    for (const Case& c : cases) {
+        const ConnectionId waiter = id++, newcomer = id++;
+        connect(waiter);
+        receive(waiter, quick);
+        now += c.silentFor;
+        connect(newcomer);
+        receive(newcomer, quick);
+        EXPECT_EQ(next(waiter).type, MessageType::RoomOpened) << c.name;
+        EXPECT_EQ(next(waiter).type, MessageType::Waiting) << c.name;
+        EXPECT_EQ(next(newcomer).type, MessageType::RoomOpened) << c.name;
+        if (c.paired) {
+            EXPECT_EQ(next(waiter).type, MessageType::MatchStart) << c.name;
+            EXPECT_EQ(next(newcomer).type, MessageType::MatchStart) << c.name;
+        } else {
+            expectRefused(waiter, RefusalReason::Idle);
+            EXPECT_EQ(next(newcomer).type, MessageType::Waiting) << c.name;
+            EXPECT_TRUE(nothingFor(newcomer)) << c.name;
+            hall.closed(newcomer, now);
+        }
+        if (HasFailure()) ADD_FAILURE() << c.name;
+        now += 100.0;
+    }
+    EXPECT_EQ(counters.quickMatches, 2u);
+}
+
+// A paired connection asking again is refused, and the next one to ask
+// waits for someone else.
+TEST_F(HallRulesTest, AQuickMatchConnectionIsPairedOnce) {
+    Bytes quick;
+    online::encodeQuickMatch(quick);
+    for (ConnectionId id : {1, 2}) {
+        connect(id);
+        receive(id, quick);
+    }
+    skipAll(1);
+    receive(1, quick);
+    expectRefused(1, RefusalReason::OutOfTurn);
+    connect(3);
+    receive(3, quick);
+    EXPECT_EQ(next(3).type, MessageType::RoomOpened);
+    EXPECT_EQ(next(3).type, MessageType::Waiting);
+    EXPECT_TRUE(nothingFor(3));
+}
+
+// The partner says its tick is as far ahead as it may, message after
+// message, sending no inputs: the away side is confirmed no further than a
+// message's worth past what the partner sent, and its player comes back.
+TEST_F(HallRulesTest, APartnerCannotKeepTheGonePlayerOut) {
+    const online::RoomCode code = pair(1, 2);
+    playBoth(1, 2, 1, 10);
+    hall.closed(1, now);
+    now = 60.0;
+    std::uint32_t awayUntil = 10;
+    for (int i = 0; i < 40; ++i) {
+        skipAll(2);
+        sendInputs(2, awayUntil, 0, kNoInputs, awayUntil + 240);
+        const online::Message away = next(2);
+        ASSERT_EQ(away.type, MessageType::Inputs);
+        if (away.inputs.count) awayUntil = away.inputs.first + away.inputs.count - 1;
+    }
+    EXPECT_LE(awayUntil, 10u + online::kMaxInputsPerMessage + 15u);
+    comeBack(3, code, tokens[1]);
+    const online::Message back = next(3);
+    ASSERT_EQ(back.type, MessageType::MatchStart);
+    EXPECT_EQ(back.start.stateTick, 10u);
+    EXPECT_EQ(back.start.resumeTick, awayUntil + 1);
+    EXPECT_EQ(counters.playersBack, 1u);
+}
+
+// The room's code is no key to a gone player's side: only the token its
+// player was given with its start takes it back, and a new one comes with
+// each return.
+TEST_F(HallRulesTest, OnlyThePlayerWhoLeftTakesItsSideBack) {
+    const online::RoomCode code = pair(1, 2);
+    const online::ReturnToken left = tokens[1], right = tokens[2];
+    EXPECT_NE(left, right);
+    EXPECT_NE(left, 0u);
+    playBoth(1, 2, 1, 10);
+    hall.closed(1, now);
+    struct Case {
+        const char* name;
+        bool join;
+        online::ReturnToken token;
+    };
+    const Case strangers[] = {
+        {"the code alone", true, 0},
+        {"a token one bit off", false, left ^ 1},
+        {"a token off in its top bit", false, left ^ (online::ReturnToken{1} << 63)},
+        {"the partner's token", false, right},
+    };
+    ConnectionId id = 10;
+    for (const Case& c : strangers) {
+        if (c.join) {
+            joinFrom(id, "10.1.0.1", code);
+        } else {
+            connect(id, "10.1.0.1");
+            Bytes bytes;
+            online::encodeComeBack(code, c.token, bytes);
+            receive(id, bytes);
+        }
+        expectRefused(id, RefusalReason::NoSuchRoom);
+        if (HasFailure()) ADD_FAILURE() << c.name;
+        ++id;
+    }
+    comeBack(20, code, left);
+    const online::Message back = next(20);
+    ASSERT_EQ(back.type, MessageType::MatchStart);
+    EXPECT_EQ(back.start.side, online::Side::Left);
+    EXPECT_NE(tokens[20], left);
+    // Gone again: the first token is spent, the new one works.
+    hall.closed(20, now);
+    comeBack(21, code, left);
+    expectRefused(21, RefusalReason::NoSuchRoom);
+    comeBack(22, code, tokens[20]);
+    EXPECT_EQ(next(22).type, MessageType::MatchStart);
+    EXPECT_EQ(counters.playersBack, 2u);
 }

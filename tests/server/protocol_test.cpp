@@ -42,6 +42,11 @@ Bytes reencode(const Message& m) {
         case MessageType::OpenRoom: encodeOpenRoom(out); out[1] = m.version & 0xff; out[2] = m.version >> 8; break;
         case MessageType::QuickMatch: encodeQuickMatch(out); out[1] = m.version & 0xff; out[2] = m.version >> 8; break;
         case MessageType::JoinRoom: encodeJoinRoom(m.code, out); out[1] = m.version & 0xff; out[2] = m.version >> 8; break;
+        case MessageType::ComeBack:
+            encodeComeBack(m.code, m.token, out);
+            out[1] = m.version & 0xff;
+            out[2] = m.version >> 8;
+            break;
         case MessageType::Inputs: encodeInputs(m.inputs, out); break;
         case MessageType::Checksum: encodeChecksum(m.tick, m.checksum, out); break;
         case MessageType::Ping: encodePing(m.nonce, out); break;
@@ -52,6 +57,7 @@ Bytes reencode(const Message& m) {
         case MessageType::Resync: encodeResync(m.resync, out); break;
         case MessageType::Partner: encodePartner(m.partner, out); break;
         case MessageType::Pong: encodePong(m.nonce, out); break;
+        case MessageType::ReturnToken: encodeReturnToken(m.token, out); break;
         case MessageType::Refused: {
             const std::string text(reinterpret_cast<const char*>(m.refused.text.data), m.refused.text.size);
             encodeRefused(m.refused.reason, text.c_str(), out);
@@ -81,6 +87,7 @@ std::vector<Sample> samples() {
     add("open room", up, [](Bytes& b) { encodeOpenRoom(b); });
     add("join room", up, [](Bytes& b) { encodeJoinRoom(code("AB23XYZ"), b); });
     add("quick match", up, [](Bytes& b) { encodeQuickMatch(b); });
+    add("come back", up, [](Bytes& b) { encodeComeBack(code("HQST777"), 0xfedcba9876543210ull, b); });
     add("inputs, none", up, [](Bytes& b) { encodeInputs(someInputs(0, 0, 0), b); });
     add("inputs, full", up, [](Bytes& b) { encodeInputs(someInputs(7, kMaxInputsPerMessage, 3), b); });
     add("checksum", up, [](Bytes& b) { encodeChecksum(240, 0x0123456789abcdefull, b); });
@@ -117,6 +124,7 @@ std::vector<Sample> samples() {
     add("partner gone", down, [](Bytes& b) { encodePartner(PartnerNews::Gone, b); });
     add("partner back", down, [](Bytes& b) { encodePartner(PartnerNews::Back, b); });
     add("pong", down, [](Bytes& b) { encodePong(7, b); });
+    add("return token", down, [](Bytes& b) { encodeReturnToken(0x8000000000000001ull, b); });
     add("refused", down, [](Bytes& b) { encodeRefused(RefusalReason::RoomFull, "both sides taken", b); });
     return all;
 }
@@ -222,6 +230,7 @@ TEST(Protocol, FieldsOutOfRangeAreRefused) {
         {"a code with O", up, {2, 1, 0, 'A', 'B', 'C', 'O', '2', '3', '4'}},
         {"a code with 0", up, {2, 1, 0, 'A', 'B', 'C', '0', '2', '3', '4'}},
         {"a code in small letters", up, {2, 1, 0, 'a', 'b', 'c', 'd', '2', '3', '4'}},
+        {"a way back with a code with 1", up, {8, 2, 0, 'A', 'B', 'C', '1', '2', '3', '4', 1, 2, 3, 4, 5, 6, 7, 8}},
         {"a code with NUL", down, {65, 'A', 'B', 'C', 0, '2', '3', '4'}},
         {"partner news 2", down, {69, 2}},
         {"refusal reason 0", down, {71, 0, 0}},
@@ -241,6 +250,7 @@ TEST(Protocol, FieldsOutOfRangeAreRefused) {
     EXPECT_TRUE(decodes(inputs(1, 64, 100, 0), up));
     EXPECT_TRUE(decodes(inputs(10, 3, 12, input::kAway), down));
     EXPECT_TRUE(decodes({2, 1, 0, 'A', 'B', 'C', 'D', '2', '3', '4'}, up));
+    EXPECT_TRUE(decodes({8, 2, 0, 'A', 'B', 'C', 'D', '2', '3', '4', 1, 2, 3, 4, 5, 6, 7, 8}, up));
     EXPECT_TRUE(decodes({67, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 9, 0x10}, down));
 }
 

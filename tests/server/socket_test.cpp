@@ -26,14 +26,14 @@ namespace {
 constexpr double kLongestWait = 20.0;  // seconds of wall time, for any one wait
 
 // The players tick at `speed` times the real rate, and the server allows
-// them as many messages a second more.
+// them as many messages a second more and runs its matches' clocks as fast.
 class SocketTest : public ::testing::Test {
 protected:
     static ServerOptions options(double speed, std::size_t connectionsPerAddress) {
         ServerOptions options;
         options.port = 0;
         options.limits.connectionsPerAddress = connectionsPerAddress;
-        options.limits.messagesPerSecond *= speed;
+        options.limits.runFaster(speed);
         // The players and the server share this one thread, on a machine
         // that may be busy: a player is not taken for gone after a pause of
         // the test's own (the hall's tests hold the second's rule).
@@ -236,8 +236,15 @@ TEST_F(FastSocketTest, APlayerWhoDropsIsPlayedAwayAndComesBack) {
         ASSERT_EQ(right.theirs[tick - 1 - right.logStart], online::input::kAway) << tick;
     }
 
+    // Someone with the room's code alone does not take the side.
+    ScriptedPlayer stranger(loop, server.port(), 8);
+    stranger.join(left.code);
+    ASSERT_TRUE(pollUntil([&] { stranger.step(0); right.step(0); return stranger.refused; }));
+    EXPECT_EQ(stranger.refusal, RefusalReason::NoSuchRoom);
+    EXPECT_FALSE(stranger.started);
+
     ScriptedPlayer back(loop, server.port(), 5);
-    back.join(left.code);
+    back.comeBack(left.code, left.token);
     ASSERT_TRUE(pollUntil([&] { back.step(0); return back.started; }));
 
     ASSERT_TRUE(playTo(back, right, 2400)) << back.world.tick << " " << right.world.tick;

@@ -114,6 +114,8 @@ volley-player|127.0.0.1:0 --open|HOST:PORT 127.0.0.1:0: an IP address, a colon a
 volley-player|localhost:80 --open|HOST:PORT localhost:80: an IP address
 volley-player|127.0.0.1:80 --open --quick|one of --open, --join and --quick, not --quick
 volley-player|127.0.0.1:80 --join ABC|--join ABC: a room's code is 7 letters and digits
+volley-player|127.0.0.1:80 --join ABCDEFG --token 12|--token 12: takes the 16 hexadecimal digits printed
+volley-player|127.0.0.1:80 --open --token 0123456789abcdef|--token goes with --join CODE
 volley-player|127.0.0.1:80 --open --computer --script x|either --script or --computer
 volley-player|127.0.0.1:80 --open --speed 0|--speed 0: takes a plain decimal from 0.01 to 100
 volley-player|127.0.0.1:80 --open --ticks 0|--ticks 0: takes a whole number from 1 to 100000000

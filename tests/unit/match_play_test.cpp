@@ -82,12 +82,15 @@ protected:
         play->poll(0.0);  // the link is open: the request goes out
     }
 
-    // The server starts the match for `side` from the stage's own world.
-    void startMatch(online::Side side) {
+    // The server starts the match for `side` from the stage's own world,
+    // giving this player `token` for its way back.
+    void startMatch(online::Side side, online::ReturnToken token = 0x0123456789abcdefull) {
         const std::vector<std::uint8_t> state = encodeSnapshot(*game);
         online::MatchStart start;
         start.side = side;
         start.state = {state.data(), state.size()};
+        network->inbox.emplace_back();
+        online::encodeReturnToken(token, network->inbox.back());
         network->inbox.emplace_back();
         encodeMatchStart(start, network->inbox.back());
         play->poll(0.0);
@@ -271,10 +274,12 @@ TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFai
     EXPECT_EQ(network->reconnects, 1);
     EXPECT_EQ(snapshotChecksum(play->world()), shown) << "the last world stays on the screen";
     EXPECT_NE(&play->world(), &*game);
-    play->poll(0.0);  // the new link is open: the room's code is joined again
-    const std::vector<online::Message> joins = network->sentOf(online::MessageType::JoinRoom);
+    play->poll(0.0);  // the new link is open: the side is asked back with the token
+    const std::vector<online::Message> joins = network->sentOf(online::MessageType::ComeBack);
     ASSERT_EQ(joins.size(), 1u);
     EXPECT_EQ(online::roomCodeText(joins[0].code), "ABCDEFG");
+    EXPECT_EQ(joins[0].token, 0x0123456789abcdefull);
+    EXPECT_TRUE(network->sentOf(online::MessageType::JoinRoom).empty());
     EXPECT_GT(pixelsDrawnOver(), 1000) << "taking the side back";
 
     // The way back fails before playing: no third link, and the end is said.
@@ -298,15 +303,16 @@ TEST_F(MatchPlayTest, AWayBackThatPlaysMayComeBackAgain) {
     play->poll(0.0);
     for (int link = 1; link <= 3; ++link) {
         SCOPED_TRACE(testing::Message() << "link " << link);
-        startMatch(online::Side::Left);
+        startMatch(online::Side::Left, 1000 + link);  // a new token with each start
         EXPECT_EQ(&play->world(), &play->client().session().game());
         network->now = MatchNetwork::State::Closed;
         play->poll(0.0);
         EXPECT_EQ(network->reconnects, link);
         play->poll(0.0);
-        const std::vector<online::Message> joins = network->sentOf(online::MessageType::JoinRoom);
+        const std::vector<online::Message> joins = network->sentOf(online::MessageType::ComeBack);
         ASSERT_EQ(joins.size(), 1u);
         EXPECT_EQ(online::roomCodeText(joins[0].code), "HQST777");
+        EXPECT_EQ(joins[0].token, 1000u + link);
     }
 }
 

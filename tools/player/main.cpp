@@ -1,8 +1,9 @@
 // volley-player: one side of an online match on a volley-server, with no
 // window, for the tests and the benchmarks. The match driver's 120 Hz clock
 // (or K times faster) ticks the match; the WebSocket is polled between ticks.
-//   volley-player HOST:PORT (--open | --join CODE | --quick) [--script FILE | --computer]
-//                 [--ticks N] [--speed K] [--trace FILE] [--leave-at TICK] [--timeout SECONDS]
+//   volley-player HOST:PORT (--open | --join CODE [--token TOKEN] | --quick)
+//                 [--script FILE | --computer] [--ticks N] [--speed K] [--trace FILE]
+//                 [--leave-at TICK] [--timeout SECONDS]
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -64,7 +65,11 @@ int readScript(const char* path, std::vector<std::uint8_t>& inputs) {
 class HeadlessPlayer {
 public:
     HeadlessPlayer(const PlayerOptions& options, std::vector<std::uint8_t> script, std::FILE* trace)
-        : options(options), script(std::move(script)), trace(trace), link(loop), driver(options.request, options.code) {
+        : options(options),
+          script(std::move(script)),
+          trace(trace),
+          link(loop),
+          driver(options.request, options.code, options.token) {
         if (options.ticks) driver.stopAt(options.ticks);
     }
 
@@ -96,6 +101,7 @@ private:
         const MatchDriver::News news = driver.takeNews();
         if (news.code) std::printf("room %s\n", online::roomCodeText(client.code()).c_str());
         if (news.playing) {
+            std::printf("token %016" PRIx64 "\n", client.returnToken());
             std::printf("playing %s from tick %" PRIu32 "\n",
                         client.session().side() == online::Side::Left ? "left" : "right", client.session().tick());
         }

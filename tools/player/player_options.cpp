@@ -31,11 +31,19 @@ bool parseSpeed(const char* text, double& speed) {
     return *end == '\0' && speed >= 0.01 && speed <= 100.0;
 }
 
+// A return token as printed: 16 hexadecimal digits.
+bool parseToken(const char* text, online::ReturnToken& token) {
+    if (std::strlen(text) != 16 || std::strspn(text, "0123456789abcdefABCDEF") != 16) return false;
+    token = std::strtoull(text, nullptr, 16);
+    return true;
+}
+
 }  // namespace
 
 const char* const kPlayerUsage =
-    "HOST:PORT (--open | --join CODE | --quick) [--script FILE | --computer]\n"
-    "       [--ticks N] [--speed K] [--trace FILE] [--leave-at TICK] [--timeout SECONDS]";
+    "HOST:PORT (--open | --join CODE [--token TOKEN] | --quick)\n"
+    "       [--script FILE | --computer] [--ticks N] [--speed K] [--trace FILE]\n"
+    "       [--leave-at TICK] [--timeout SECONDS]";
 
 void printPlayerHelp() {
     std::printf(
@@ -44,7 +52,9 @@ void printPlayerHelp() {
         "from a script or the computer, on its own 120 Hz clock.\n"
         "  HOST:PORT          the server (an IP address and its port)\n"
         "  --open             opens a room and prints \"room CODE\" once it has one\n"
-        "  --join CODE        joins the room of that code (again, to take a side back)\n"
+        "  --join CODE        joins the room of that code\n"
+        "  --token TOKEN      with --join: takes back the side this player left, with\n"
+        "                     the token it printed (\"token TOKEN\" when it started)\n"
         "  --quick            asks for a quick match\n"
         "  --script FILE      a volley-replay key script: each line's keys for one tick\n"
         "                     of ours (either player's keys play our side; 9 or 0 its\n"
@@ -65,7 +75,7 @@ void printPlayerHelp() {
 
 Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
     if (asksForHelp(argc, argv)) return Request::Help;
-    bool addressGiven = false, requestGiven = false;
+    bool addressGiven = false, requestGiven = false, tokenGiven = false;
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         if (std::strcmp(option, "--open") == 0 || std::strcmp(option, "--quick") == 0) {
@@ -97,6 +107,9 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
                 return kRefusals.refuse(option, value, "a room's code is 7 letters and digits");
             }
             options.request = online::MatchClient::Request::JoinRoom;
+        } else if (std::strcmp(option, "--token") == 0) {
+            if (!parseToken(value, options.token)) return kRefusals.refuse(option, value, "takes the 16 hexadecimal digits printed");
+            tokenGiven = true;
         } else if (std::strcmp(option, "--script") == 0) {
             options.scriptPath = value;
         } else if (std::strcmp(option, "--ticks") == 0) {
@@ -119,5 +132,9 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
     if (!addressGiven) return kRefusals.usageError("no server given:", "HOST:PORT");
     if (!requestGiven) return kRefusals.usageError("no request given:", "--open, --join CODE or --quick");
     if (options.computer && options.scriptPath) return kRefusals.usageError("either --script or --computer, not", "both");
+    if (tokenGiven) {
+        if (options.request != online::MatchClient::Request::JoinRoom) return kRefusals.usageError("--token goes with", "--join CODE");
+        options.request = online::MatchClient::Request::ComeBack;
+    }
     return Request::Run;
 }

@@ -13,6 +13,7 @@ struct PlayerOptions {
     std::uint16_t port = 0;
     online::MatchClient::Request request = online::MatchClient::Request::QuickMatch;
     online::RoomCode code{};
+    online::ReturnToken token = 0;     // with --token: the side's way back
     const char* scriptPath = nullptr;  // keys a tick; none: nothing held
     bool computer = false;             // the computer plays our side
     std::uint32_t ticks = 0;           // the match's last tick; 0: no end
