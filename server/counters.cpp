@@ -52,6 +52,9 @@ std::string Counters::line() const {
     add("checksums-compared", checksumsCompared);
     add("resyncs", resyncs);
     add("oversized-frames", oversizedFrames);
+    add("refused-at-accept", refusedAtAccept);
+    add("accept-paused", acceptPauses);
+    add("writes-timed-out", writesTimedOut);
     add("refusals", totalRefusals());
     for (std::uint8_t reason = 1; reason <= online::kLastRefusalReason; ++reason) {
         std::string name = "refused-";

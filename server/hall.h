@@ -34,6 +34,10 @@ public:
     void received(ConnectionId connection, const std::uint8_t* bytes, std::size_t size, double now);
     // The WebSocket layer dropped a message too long to read.
     void tooLong(ConnectionId connection);
+    // A ping, pong or close frame: it costs the server as a message does.
+    void controlFrame(ConnectionId connection, double now);
+    // More bytes in a second than a second of messages takes.
+    void sentTooMuch(ConnectionId connection);
     // The connection is closed, whoever closed it.
     void closed(ConnectionId connection, double now);
     // Players not heard from, idle connections and rooms: run it a few times a second.
@@ -85,6 +89,7 @@ private:
     };
     using RoomKey = std::string;
 
+    bool spendMessage(ConnectionId id, Peer& peer, double now);
     void handle(ConnectionId id, Peer& peer, const online::Message& message, double now);
     void openRoom(ConnectionId id, Peer& peer, double now);
     void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);
