@@ -28,8 +28,8 @@ public:
     Hall(const Hall&) = delete;
     Hall& operator=(const Hall&) = delete;
 
-    // A connection from an address (the address's text, as the transport
-    // sees it). One past the limit for that address is refused.
+    // A connection from an address (its key, address_key.h: an IPv6 client
+    // counts by its /64). One past the limit for that address is refused.
     void opened(ConnectionId connection, const std::string& address, double now);
     void received(ConnectionId connection, const std::uint8_t* bytes, std::size_t size, double now);
     // The WebSocket layer dropped a message too long to read.

@@ -5,16 +5,16 @@
 // this thread, polled beside the clients.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <sys/ioctl.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <dirent.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,20 +108,21 @@ public:
     }
     // The kernel's view, read without taking a byte: true once the server has
     // reset the connection or finished it.
-    bool over() const {
+    bool over() {
         tcp_info info{};
         socklen_t size = sizeof info;
-        getsockopt(const_cast<tcp::socket&>(socket).native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size);
+        getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size);
         return info.tcpi_state != TCP_ESTABLISHED;
     }
-    std::string debug() {
+    // What the kernel holds for it, for a failure's message.
+    std::string kernelQueues() {
         tcp_info info{};
         socklen_t size = sizeof info;
         getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size);
         int queued = 0;
         ioctl(socket.native_handle(), FIONREAD, &queued);
-        return " mss " + std::to_string(info.tcpi_rcv_mss) + " " + std::to_string(info.tcpi_snd_mss) + " rcvwnd? " +
-               std::to_string(info.tcpi_rcv_space) + " queued " + std::to_string(queued);
+        return "; segments of " + std::to_string(info.tcpi_rcv_mss) + " bytes, " + std::to_string(queued) +
+               " bytes unread";
     }
     std::string text() const { return std::string(received.begin(), received.end()); }
 
@@ -155,17 +156,15 @@ public:
             online::Message message;
             if ((received[at] & 0x0f) == kBinary &&
                 online::decode(received.data() + at + header, length, online::Direction::FromServer, message)) {
-                // The views point into `kept`, which outlives the list.
-                found.push_back(message);
+                found.push_back(message);  // its views point into `received`: read it before read()
             }
             at += header + length;
         }
-        kept = received;
         return found;
     }
 
     tcp::socket socket;
-    Bytes unsent, received, kept;
+    Bytes unsent, received;
     bool ended = false;
 };
 
@@ -301,7 +300,7 @@ TEST(ConnectionLimits, ARefusedClientThatNeverReadsIsClosedWithinTheWriteLimit) 
         server.pollOnce();
     }, [&] { return server.counters().messagesOut >= server.dwellTimes().count + 100; }))
         << pings << " pings, " << server.counters().messagesOut << " answers, " << server.dwellTimes().count
-        << " written" << client.debug();
+        << " written" << client.kernelQueues();
     ASSERT_EQ(server.counters().totalRefusals(), 0u);
 
     // A message no player sends: refused, the refusal queued behind the rest.
@@ -383,7 +382,7 @@ TEST(ConnectionLimits, FloodsOfControlFramesAndEmptyFragmentsAreRefused) {
 
 namespace {
 
-// The lowest number an open file may take, and the numbers of those open.
+// The numbers of the process's open files.
 std::vector<int> openFiles() {
     std::vector<int> numbers;
     DIR* folder = opendir("/proc/self/fd");

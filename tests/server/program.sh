@@ -184,13 +184,19 @@ if said() == 0:
 def cpu():
     fields = open(f"/proc/{server}/stat").read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
-# The server's own time over two seconds of the test's: a spinning accept
-# takes all it is given.
-used, began = cpu(), time.monotonic()
+def sleeps():
+    for line in open(f"/proc/{server}/status"):
+        if line.startswith("voluntary_ctxt_switches:"):
+            return int(line.split()[1])
+# Over two seconds of the test's: a spinning accept takes all the time it is
+# given and never waits, however little a busy machine gives it; a server
+# that waits sleeps several times a second and takes little time.
+used, slept, began = cpu(), sleeps(), time.monotonic()
 time.sleep(2)
 share = (cpu() - used) / (time.monotonic() - began)
-if share > 0.2:
-    failures.append(f"the server used {share:.0%} of a core while it could not accept")
+waits = sleeps() - slept
+if share > 0.2 or waits < 5:
+    failures.append(f"the server used {share:.0%} of a core and waited {waits} times while it could not accept")
 for connection in idle:
     connection.close()
 answer = b""
@@ -201,7 +207,7 @@ if not answer.startswith(b"HTTP/1.1 404"):
     failures.append(f"once files were free: answered {answer!r}")
 if said() != 1:
     failures.append(f"said {said()} times")
-print("; ".join(failures) or f"{share:.1%} of a core while waiting")
+print("; ".join(failures) or f"{share:.1%} of a core, {waits} waits")
 sys.exit(1 if failures else 0)
 PY
 checks=$((checks + 1))
