@@ -54,6 +54,9 @@ std::string Counters::line() const {
     add("resyncs", resyncs);
     add("resyncs-withheld", resyncsWithheld);
     add("oversized-frames", oversizedFrames);
+    add("refused-at-accept", refusedAtAccept);
+    add("accept-paused", acceptPauses);
+    add("writes-timed-out", writesTimedOut);
     add("refusals", totalRefusals());
     for (std::uint8_t reason = 1; reason <= online::kLastRefusalReason; ++reason) {
         std::string name = "refused-";

@@ -25,6 +25,9 @@ struct Counters {
     std::uint64_t resyncsWithheld = 0;   // past a side's allowance: not sent, not logged
     std::uint64_t refusals[online::kLastRefusalReason + 1] = {};  // by reason
     std::uint64_t oversizedFrames = 0;   // dropped by the WebSocket layer
+    std::uint64_t refusedAtAccept = 0;   // TCP connections past the limit per address
+    std::uint64_t acceptPauses = 0;      // times accepting waited for open files
+    std::uint64_t writesTimedOut = 0;    // connections closed on a write or close that did not end
 
     std::uint64_t totalRefusals() const;
     // One line: every counter as name=value.

@@ -53,16 +53,7 @@ void Hall::received(ConnectionId id, const std::uint8_t* bytes, std::size_t size
     if (found == peers.end()) return;  // refused already, closing
     Peer& peer = found->second;
     ++counters.messagesIn;
-    // Each message spends one of a second's allowance, which fills again
-    // over a second.
-    peer.allowance = std::min(limits.messagesPerSecond,
-                              peer.allowance + (now - peer.lastHeard) * limits.messagesPerSecond);
-    peer.lastHeard = now;
-    if (peer.allowance < 1.0) {
-        refuse(id, RefusalReason::TooManyMessages, "too many messages in a second");
-        return;
-    }
-    peer.allowance -= 1.0;
+    if (!spendMessage(id, peer, now)) return;
     if (size > limits.longestMessage) {
         refuse(id, RefusalReason::MessageTooLong, "message too long");
         return;
@@ -80,7 +71,30 @@ void Hall::tooLong(ConnectionId id) {
     refuse(id, RefusalReason::MessageTooLong, "message too long");
 }
 
+void Hall::controlFrame(ConnectionId id, double now) {
+    const auto found = peers.find(id);
+    if (found != peers.end()) spendMessage(id, found->second, now);
+}
+
+void Hall::sentTooMuch(ConnectionId id) {
+    refuse(id, RefusalReason::TooManyMessages, "too many bytes in a second");
+}
+
 void Hall::closed(ConnectionId id, double now) { drop(id, now); }
+
+// Each message spends one of a second's allowance, which fills again over a
+// second; false when none is left, and the player is refused.
+bool Hall::spendMessage(ConnectionId id, Peer& peer, double now) {
+    peer.allowance = std::min(limits.messagesPerSecond,
+                              peer.allowance + (now - peer.lastHeard) * limits.messagesPerSecond);
+    peer.lastHeard = now;
+    if (peer.allowance < 1.0) {
+        refuse(id, RefusalReason::TooManyMessages, "too many messages in a second");
+        return false;
+    }
+    peer.allowance -= 1.0;
+    return true;
+}
 
 void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
     const bool lobbyRequest = in.type == MessageType::OpenRoom || in.type == MessageType::JoinRoom ||

@@ -29,12 +29,16 @@ public:
     Hall(const Hall&) = delete;
     Hall& operator=(const Hall&) = delete;
 
-    // A connection from an address (the address's text, as the transport
-    // sees it). One past the limit for that address is refused.
+    // A connection from an address (its key, address_key.h: an IPv6 client
+    // counts by its /64). One past the limit for that address is refused.
     void opened(ConnectionId connection, const std::string& address, double now);
     void received(ConnectionId connection, const std::uint8_t* bytes, std::size_t size, double now);
     // The WebSocket layer dropped a message too long to read.
     void tooLong(ConnectionId connection);
+    // A ping, pong or close frame: it costs the server as a message does.
+    void controlFrame(ConnectionId connection, double now);
+    // More bytes in a second than a second of messages takes.
+    void sentTooMuch(ConnectionId connection);
     // The connection is closed, whoever closed it.
     void closed(ConnectionId connection, double now);
     // Players not heard from, idle connections and rooms: run it a few times a second.
@@ -90,6 +94,7 @@ private:
     };
     using RoomKey = std::string;
 
+    bool spendMessage(ConnectionId id, Peer& peer, double now);
     void handle(ConnectionId id, Peer& peer, const online::Message& message, double now);
     void openRoom(ConnectionId id, Peer& peer, double now);
     void joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, double now);

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 
@@ -12,6 +15,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include "server/address_key.h"
 #include "server/static_files.h"
 
 namespace beast = boost::beast;
@@ -27,9 +31,55 @@ namespace {
 using Executor = net::io_context::executor_type;
 using Socket = net::basic_stream_socket<tcp, Executor>;
 using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
-// HTTP requests with a timeout; a player's WebSocket on the bare socket
-// (the hall decides when a player has been silent too long).
+// HTTP requests with a timeout.
 using HttpStream = beast::basic_stream<tcp, Executor>;
+
+// The bytes a player sends, counted as they are read: a second's worth may
+// come at once, and the allowance fills again over a second. Once it is
+// spent, `spent` is called (once) and reading waits: a flood of frames that
+// carry no message costs the server no more than the allowance.
+class ByteAllowance {
+public:
+    void allow(double perSecond, std::function<void()> whenSpent) {
+        rate = perSecond;
+        left = perSecond;
+        spent = std::move(whenSpent);
+        since = std::chrono::steady_clock::now();
+    }
+
+private:
+    friend class beast::rate_policy_access;
+    std::size_t available_read_bytes() {
+        refill();
+        return left < 1.0 ? 0 : static_cast<std::size_t>(left);
+    }
+    std::size_t available_write_bytes() const { return std::numeric_limits<std::size_t>::max(); }
+    void transfer_read_bytes(std::size_t bytes) {
+        refill();
+        left -= static_cast<double>(bytes);
+        if (left < 1.0 && spent) {
+            auto tell = std::move(spent);
+            spent = nullptr;
+            tell();
+        }
+    }
+    void transfer_write_bytes(std::size_t) {}
+    void on_timer() {}
+    void refill() {
+        const auto now = std::chrono::steady_clock::now();
+        left = std::min(rate, left + std::chrono::duration<double>(now - since).count() * rate);
+        since = now;
+    }
+
+    double rate = std::numeric_limits<double>::infinity();
+    double left = std::numeric_limits<double>::infinity();
+    std::chrono::steady_clock::time_point since;
+    std::function<void()> spent;
+};
+// A player's WebSocket: no timeout of the stream's own (the hall decides
+// when a player has been silent too long, the sweep when a write has taken
+// too long), its bytes metered.
+using PlayerStream = beast::basic_stream<tcp, Executor, ByteAllowance>;
 
 // A request is its first line and headers: nothing the page asks for has a body.
 constexpr std::uint32_t kLongestRequestHeader = 8192;
@@ -42,22 +92,58 @@ constexpr auto kHandshakeTime = std::chrono::seconds(5);
 constexpr auto kLastWrites = std::chrono::seconds(1);
 // Messages' time in the server, counted by the microsecond up to this.
 constexpr std::size_t kDwellSlots = 100000;
+// Out of open files, accepting waits this long before it tries again.
+constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
+// Handlers one pollOnce runs at most: a game that hosts the server polls it
+// every tick, and a flood of connections must not hold its tick up. A match
+// needs a few hundred a second; at 120 polls a second this is thousands.
+constexpr std::size_t kHandlersPerPoll = 64;
+// The answer to a connection refused as it is accepted, before any read.
+constexpr char kRefusedAtAccept[] =
+    "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/plain\r\nContent-Length: 39\r\n"
+    "Connection: close\r\n\r\ntoo many connections from your address\n";
+
+// By number alone: comparing categories calls into them, and a sanitized
+// build checks such a call with a pipe, which it cannot open just now.
+bool outOfFiles(const beast::error_code& error) {
+    const int number = error.value();
+    return number == EMFILE || number == ENFILE || number == ENOBUFS || number == ENOMEM;
+}
 
 }  // namespace
 
+// A connection's place in the count of connections from its address, from
+// its accept to its socket's end.
+class AddressSlot {
+public:
+    AddressSlot(Server::Impl& server, std::string key);
+    AddressSlot(AddressSlot&& other) noexcept : server(other.server), key(std::move(other.key)) { other.server = nullptr; }
+    AddressSlot(const AddressSlot&) = delete;
+    AddressSlot& operator=(const AddressSlot&) = delete;
+    AddressSlot& operator=(AddressSlot&&) = delete;
+    ~AddressSlot();
+    const std::string& address() const { return key; }
 
+private:
+    Server::Impl* server;
+    std::string key;
+};
 
 // One WebSocket player: reads its messages one at a time into the hall, and
 // writes the hall's to it in order, one write at a time.
 class PlayerConnection : public std::enable_shared_from_this<PlayerConnection> {
 public:
-    PlayerConnection(Server::Impl& server, ConnectionId id, Socket&& socket)
-        : server(server), id(id), ws(std::move(socket)) {}
+    PlayerConnection(Server::Impl& server, ConnectionId id, Socket&& socket, AddressSlot slot)
+        : server(server), id(id), slot(std::move(slot)), ws(std::move(socket)) {}
 
     void accept(http::request<http::empty_body> request);
     void queue(const std::vector<std::uint8_t>& message, double causedAt);
     void closeWhenWritten();
     void end();
+    // A write, or the last words and close of a refused player, has waited
+    // past the limit: its socket is let go at once.
+    bool overdue(double now) const;
+    void giveUp();
 
 private:
     struct Outgoing {
@@ -69,9 +155,12 @@ private:
     void written(beast::error_code error);
     void finish(beast::error_code error);
 
+    void startClosing();
+
     Server::Impl& server;
     ConnectionId id;
-    websocket::stream<Socket> ws;
+    AddressSlot slot;
+    websocket::stream<PlayerStream> ws;
     beast::flat_buffer incoming;
     std::deque<Outgoing> outgoing;
     std::vector<Outgoing> spare;  // written messages' storage, used again
@@ -79,13 +168,16 @@ private:
     bool writing = false;
     bool closing = false;
     bool ended = false;
+    double writingSince = 0.0;
+    double closingSince = 0.0;
 };
 
 // A plain HTTP client: files from the page's folder until it asks to
 // become a WebSocket.
 class PageConnection : public std::enable_shared_from_this<PageConnection> {
 public:
-    PageConnection(Server::Impl& server, Socket&& socket) : server(server), stream(std::move(socket)) {}
+    PageConnection(Server::Impl& server, Socket&& socket, AddressSlot slot)
+        : server(server), slot(std::move(slot)), stream(std::move(socket)) {}
     void read();
 
 private:
@@ -95,6 +187,7 @@ private:
     void sendResponse(std::shared_ptr<Response> response);
 
     Server::Impl& server;
+    AddressSlot slot;
     HttpStream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::empty_body>> parser;
@@ -105,6 +198,7 @@ struct Server::Impl : Outbox {
         : options(options),
           hall(options.limits, counters, *this, std::move(makeWorld), options.recordFolder),
           acceptor(context),
+          acceptRetry(context),
           sweeper(context),
           started(std::chrono::steady_clock::now()),
           dwell(kDwellSlots + 1) {}
@@ -125,13 +219,55 @@ struct Server::Impl : Outbox {
     void accept() {
         acceptor.async_accept([this](beast::error_code error, Socket socket) {
             if (!acceptor.is_open()) return;
-            if (!error) {
-                beast::error_code ignored;
-                socket.set_option(tcp::no_delay(true), ignored);
-                std::make_shared<PageConnection>(*this, std::move(socket))->read();
-            }
+            if (error && outOfFiles(error)) return pauseAccepting();
+            if (!error) welcome(std::move(socket));
             accept();
         });
+    }
+
+    // Out of open files (or of the kernel's memory for sockets): trying again
+    // at once would spin. The players already in keep playing meanwhile.
+    void pauseAccepting() {
+        if (!acceptPaused) {
+            acceptPaused = true;
+            ++counters.acceptPauses;
+            std::fprintf(stderr, "volley-server: out of open files: new connections wait until some close\n");
+        }
+        acceptRetry.expires_after(kAcceptRetry);
+        acceptRetry.async_wait([this](beast::error_code error) {
+            if (!error && !stopped) accept();
+        });
+    }
+
+    void welcome(Socket socket) {
+        if (acceptPaused) {
+            acceptPaused = false;
+            std::fprintf(stderr, "volley-server: accepting new connections again\n");
+        }
+        beast::error_code error;
+        const auto remote = socket.remote_endpoint(error);
+        if (error) return;
+        std::string key = addressKey(remote.address().to_string());
+        const auto found = openFrom.find(key);
+        if (found != openFrom.end() && found->second >= options.limits.connectionsPerAddressInAll()) {
+            ++counters.refusedAtAccept;
+            return refuseAtAccept(socket);
+        }
+        socket.set_option(tcp::no_delay(true), error);
+        std::make_shared<PageConnection>(*this, std::move(socket), AddressSlot(*this, std::move(key)))->read();
+    }
+
+    // Told why in the one write a new socket takes without waiting, then
+    // closed: what it sent so far is read first, or the close would reset
+    // the connection before the answer is read.
+    static void refuseAtAccept(Socket& socket) {
+        beast::error_code ignored;
+        socket.non_blocking(true, ignored);
+        char discarded[4096];
+        socket.read_some(net::buffer(discarded), ignored);
+        socket.write_some(net::buffer(kRefusedAtAccept, sizeof kRefusedAtAccept - 1), ignored);
+        socket.shutdown(tcp::socket::shutdown_both, ignored);
+        socket.close(ignored);
     }
 
     // A sweep that comes far behind its time means the server itself did not
@@ -143,9 +279,23 @@ struct Server::Impl : Outbox {
         const double due = now() + std::chrono::duration<double>(kSweepEvery).count();
         sweeper.async_wait([this, due](beast::error_code error) {
             if (error || stopped) return;
-            if (now() - due <= kLateSweep) hall.sweep(now());
+            if (now() - due <= kLateSweep) {
+                hall.sweep(now());
+                giveUpOverdue(now());
+            }
             sweepLater();
         });
+    }
+
+    void giveUpOverdue(double now) {
+        std::vector<std::shared_ptr<PlayerConnection>> overdue;
+        for (const auto& entry : players) {
+            if (entry.second->overdue(now)) overdue.push_back(entry.second);
+        }
+        for (auto& player : overdue) {
+            ++counters.writesTimedOut;
+            player->giveUp();
+        }
     }
 
     void noteDwell(double causedAt) {
@@ -156,9 +306,14 @@ struct Server::Impl : Outbox {
 
     ServerOptions options;
     Counters counters;
+    // Open TCP connections by address key (address_key.h), the page's and
+    // the players'; declared before the context, whose handlers hold them.
+    std::unordered_map<std::string, std::size_t> openFrom;
     Hall hall;
     net::io_context context{1};
     Acceptor acceptor;
+    net::steady_timer acceptRetry;
+    bool acceptPaused = false;
     net::steady_timer sweeper;
     net::steady_timer lastWrites{context};
     std::optional<net::signal_set> signals;  // only for a server that is the program
@@ -190,11 +345,41 @@ struct Server::Impl : Outbox {
     double dwellMax = 0.0;
 };
 
+AddressSlot::AddressSlot(Server::Impl& server, std::string key) : server(&server), key(std::move(key)) {
+    ++server.openFrom[this->key];
+}
+
+AddressSlot::~AddressSlot() {
+    if (!server) return;
+    const auto found = server->openFrom.find(key);
+    if (found != server->openFrom.end() && --found->second == 0) server->openFrom.erase(found);
+}
+
 // --- PlayerConnection ---
 
 void PlayerConnection::accept(http::request<http::empty_body> request) {
+    beast::error_code ignored;
+    ws.next_layer().socket().set_option(net::socket_base::send_buffer_size(kPlayerSendBuffer), ignored);
     ws.binary(true);
     ws.read_message_max(kLongestFrameRead);
+    // Every frame costs the server work, not only those that end a message:
+    // control frames are counted as messages, and every byte against the
+    // allowance. The hall is told after the frame's read, outside Beast's.
+    std::weak_ptr<PlayerConnection> weak = shared_from_this();
+    ws.control_callback([weak](websocket::frame_type, beast::string_view) {
+        if (auto self = weak.lock()) {
+            net::post(self->ws.get_executor(), [weak] {
+                if (auto self = weak.lock()) self->server.hall.controlFrame(self->id, self->server.now());
+            });
+        }
+    });
+    ws.next_layer().rate_policy().allow(server.options.limits.bytesPerSecond(), [weak] {
+        if (auto self = weak.lock()) {
+            net::post(self->ws.get_executor(), [weak] {
+                if (auto self = weak.lock()) self->server.hall.sentTooMuch(self->id);
+            });
+        }
+    });
     // The hall decides when a player has been silent too long; Beast only
     // bounds the opening and closing handshakes.
     websocket::stream_base::timeout timeouts{};
@@ -254,6 +439,7 @@ void PlayerConnection::write() {
         return;
     }
     writing = true;
+    writingSince = server.now();
     ws.async_write(net::buffer(outgoing.front().bytes),
                    [self = shared_from_this()](beast::error_code error, std::size_t) { self->written(error); });
 }
@@ -268,8 +454,26 @@ void PlayerConnection::written(beast::error_code error) {
 }
 
 void PlayerConnection::closeWhenWritten() {
-    closing = true;
+    startClosing();
     if (!writing) write();
+}
+
+void PlayerConnection::startClosing() {
+    if (closing) return;
+    closing = true;
+    closingSince = server.now();
+}
+
+bool PlayerConnection::overdue(double now) const {
+    const double limit = server.options.limits.writeTime;
+    return !ended && ((writing && now - writingSince > limit) || (closing && now - closingSince > limit));
+}
+
+void PlayerConnection::giveUp() {
+    // Reset, not closed in turn: what the kernel holds for it is let go now.
+    beast::error_code ignored;
+    ws.next_layer().socket().set_option(net::socket_base::linger(true, 0), ignored);
+    end();
 }
 
 void PlayerConnection::finish(beast::error_code error) {
@@ -281,10 +485,10 @@ void PlayerConnection::finish(beast::error_code error) {
 void PlayerConnection::end() {
     if (ended) return;
     ended = true;
-    closing = true;
+    startClosing();
     beast::error_code ignored;
-    ws.next_layer().shutdown(tcp::socket::shutdown_both, ignored);
-    ws.next_layer().close(ignored);
+    ws.next_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    ws.next_layer().close();
     server.hall.closed(id, server.now());
     server.players.erase(id);  // may be the last owner: nothing after this
 }
@@ -319,12 +523,10 @@ void PageConnection::answer() {
     if (websocket::is_upgrade(request)) {
         Server::Impl& server = this->server;
         const ConnectionId id = ++server.lastId;
-        beast::error_code error;
-        const auto remote = stream.socket().remote_endpoint(error);
-        if (error) return;
-        auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket());
+        const std::string address = slot.address();
+        auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket(), std::move(slot));
         server.players.emplace(id, player);
-        server.hall.opened(id, remote.address().to_string(), server.now());
+        server.hall.opened(id, address, server.now());
         player->accept(std::move(request));
         return;
     }
@@ -442,7 +644,8 @@ std::uint16_t Server::port() const {
 
 void Server::pollOnce() {
     if (impl->context.stopped()) impl->context.restart();
-    impl->context.poll();
+    for (std::size_t ran = 0; ran < kHandlersPerPoll && impl->context.poll_one() > 0; ++ran) {
+    }
 }
 
 void Server::run() {
@@ -462,6 +665,7 @@ void Server::stop() {
     impl->stopped = true;
     beast::error_code ignored;
     impl->acceptor.close(ignored);
+    impl->acceptRetry.cancel();
     impl->sweeper.cancel();
     if (impl->signals) impl->signals->cancel();
     for (auto& repeater : impl->repeaters) repeater->timer.cancel();

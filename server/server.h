@@ -39,8 +39,9 @@ public:
     bool start(std::string& problem);
     std::uint16_t port() const;
 
-    // Does whatever is ready (connections, messages, writes, the sweep of
-    // silent players) and returns without waiting.
+    // Does what is ready (connections, messages, writes, the sweep of silent
+    // players), a bounded amount of it, and returns without waiting: what is
+    // left waits for the next call.
     void pollOnce();
     // Serves until stop(), then lets the last writes finish (a second at most).
     void run();

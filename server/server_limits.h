@@ -17,6 +17,10 @@ struct Limits {
     double messagesPerSecond = 200.0;
     std::size_t rooms = 5000;
     std::size_t connectionsPerAddress = 16;
+    // A browser fetches the page over up to six connections of its own beside
+    // its WebSocket: past connectionsPerAddress and these, a TCP connection is
+    // answered and closed as it is accepted, before it costs a request's read.
+    std::size_t pageConnectionsPerAddress = 8;
     // A player in a match who is not heard from for this long is gone: the
     // computer takes the side.
     double silentInMatch = 1.0;
@@ -51,6 +55,11 @@ struct Limits {
     // A player waiting for a quick match pings twice a second: one not heard
     // from for this long is not paired with anyone.
     double quickMatchHeard = 2.0;
+    // A player reads each message within a fraction of a second, and a phone
+    // on a bad network stalls a few seconds: a write that waits longer than
+    // this is given up and the connection closed, and so is a refused one
+    // whose last words and close take longer.
+    double writeTime = 5.0;
     // How many times faster than real time the players' clocks run.
     double clockSpeed = 1.0;
 
@@ -63,7 +72,19 @@ struct Limits {
         messagesPerSecond *= factor;
         clockSpeed *= factor;
     }
+
+    // Bytes a player may send a second: a second of its messages, each as
+    // long as can be with its frame's header. Whatever else it sends (empty
+    // fragments, control frames) is paid for from the same bytes.
+    double bytesPerSecond() const { return messagesPerSecond * static_cast<double>(longestMessage + kFrameHeader); }
+    static constexpr std::size_t kFrameHeader = 14;
+    std::size_t connectionsPerAddressInAll() const { return connectionsPerAddress + pageConnectionsPerAddress; }
 };
+
+// What the kernel may hold unsent for one player: a match sends it a few
+// kilobytes a second, so this is many seconds of them, where the kernel's own
+// choice grows to megabytes for a client that does not read.
+inline constexpr int kPlayerSendBuffer = 64 * 1024;
 
 // The WebSocket layer reads no message longer than this at all.
 inline constexpr std::size_t kLongestFrameRead = 4096;

@@ -151,6 +151,69 @@ check "SIGTERM: the last line counts the files asked for" "$(grep -o 'http-reque
 check "SIGTERM: ... those refused" "$(grep -o 'http-not-found=[0-9]*' <<<"$last")" "http-not-found=22"
 check "SIGTERM: ... the requests that did not parse" "$(grep -o 'bad-http=[0-9]*' <<<"$last")" "bad-http=4"
 
+# Out of open files: the server under a low limit of them, filled with idle
+# connections (the limit per address raised, so that one address can). It
+# says so once, waits instead of spinning, and serves again once they close.
+saved_files=$(ulimit -Sn)
+ulimit -Sn 48
+start --max-per-address 1000
+ulimit -Sn "$saved_files"
+python3 - "$port" "$(pgrep -P "$pid")" "$work/err" > "$work/files" 2>&1 <<'PY' || fail "out of open files: $(cat "$work/files")"
+import os, socket, sys, time
+
+port, server, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+def said():
+    return open(log).read().count("out of open files")
+# First the paths a connection's end takes, once each while files are there:
+# the sanitized build checks a call's first use of a type with a pipe of its
+# own, which it cannot open while the server has no file to spare.
+with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+    s.sendall(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+    s.recv(100)
+socket.create_connection(("127.0.0.1", port), timeout=10).close()
+with socket.create_connection(("127.0.0.1", port), timeout=10) as s:  # answered after those ends
+    s.sendall(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+    s.recv(100)
+idle = [socket.create_connection(("127.0.0.1", port), timeout=10) for _ in range(80)]
+deadline = time.monotonic() + 20
+while said() == 0 and time.monotonic() < deadline:
+    time.sleep(0.05)
+failures = []
+if said() == 0:
+    failures.append("nothing said of the open files")
+def cpu():
+    fields = open(f"/proc/{server}/stat").read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+def sleeps():
+    for line in open(f"/proc/{server}/status"):
+        if line.startswith("voluntary_ctxt_switches:"):
+            return int(line.split()[1])
+# Over two seconds of the test's: a spinning accept takes all the time it is
+# given and never waits, however little a busy machine gives it; a server
+# that waits sleeps several times a second and takes little time.
+used, slept, began = cpu(), sleeps(), time.monotonic()
+time.sleep(2)
+share = (cpu() - used) / (time.monotonic() - began)
+waits = sleeps() - slept
+if share > 0.2 or waits < 5:
+    failures.append(f"the server used {share:.0%} of a core and waited {waits} times while it could not accept")
+for connection in idle:
+    connection.close()
+answer = b""
+with socket.create_connection(("127.0.0.1", port), timeout=20) as s:
+    s.sendall(b"GET /index.html HTTP/1.1\r\nHost: x\r\n\r\n")
+    answer = s.recv(100)
+if not answer.startswith(b"HTTP/1.1 404"):
+    failures.append(f"once files were free: answered {answer!r}")
+if said() != 1:
+    failures.append(f"said {said()} times")
+print("; ".join(failures) or f"{share:.1%} of a core, {waits} waits")
+sys.exit(1 if failures else 0)
+PY
+checks=$((checks + 1))
+kill -TERM "$pid"
+wait "$pid"
+
 # It refuses to start where it cannot serve.
 for row in "--listen nowhere|--listen nowhere: not an IP address" \
            "--page $work/missing|--page $work/missing: No such file or directory" \
