@@ -380,6 +380,37 @@ TEST(ConnectionLimits, FloodsOfControlFramesAndEmptyFragmentsAreRefused) {
     EXPECT_FALSE(left.refused || right.refused);
 }
 
+// A game that hosts the server polls it once a tick: a crowd of requests
+// waiting at once is served over several polls, a share at each, so the
+// game's tick is never held up by the whole crowd.
+TEST(ConnectionLimits, OnePollServesABoundedShareOfACrowd) {
+    ServerOptions options = quietOptions();
+    options.limits.connectionsPerAddress = 1000;
+    ServerUnderTest tested(options);
+    ASSERT_TRUE(tested.started);
+    net::io_context context;
+    const std::string request = "GET /missing.html HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(std::make_unique<RawClient>(context, "127.0.0.1", tested.server.port()));
+        crowd.back()->send(Bytes(request.begin(), request.end()));
+    }
+    auto answered = [&] {
+        std::size_t count = 0;
+        for (auto& client : crowd) {
+            client->read();
+            count += client->text().rfind("HTTP/1.1 404", 0) == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    tested.server.pollOnce();
+    EXPECT_LT(answered(), crowd.size() / 4) << "one poll served most of the crowd";
+    int polls = 1;
+    EXPECT_TRUE(pollUntil([&] { tested.server.pollOnce(); ++polls; }, [&] { return answered() == crowd.size(); }))
+        << answered() << " answered";
+    EXPECT_GT(polls, 4);
+}
+
 namespace {
 
 // The numbers of the process's open files.
