@@ -41,7 +41,7 @@ void Hall::opened(ConnectionId id, const std::string& address, double now) {
     Peer& peer = peers[id];
     peer.address = address;
     peer.lastHeard = now;
-    peer.allowance = limits.messagesPerSecond;
+    peer.allowance = limits.messagesAtOnce();
     ++counters.connections;
     if (++connectionsFrom[address] > limits.connectionsPerAddress) {
         refuse(id, RefusalReason::TooManyConnections, "too many connections from your address");
@@ -82,10 +82,11 @@ void Hall::sentTooMuch(ConnectionId id) {
 
 void Hall::closed(ConnectionId id, double now) { drop(id, now); }
 
-// Each message spends one of a second's allowance, which fills again over a
-// second; false when none is left, and the player is refused.
+// Each message spends one of the allowance, which fills at the rate allowed
+// up to a few seconds' worth; false when none is left, and the player is
+// refused.
 bool Hall::spendMessage(ConnectionId id, Peer& peer, double now) {
-    peer.allowance = std::min(limits.messagesPerSecond,
+    peer.allowance = std::min(limits.messagesAtOnce(),
                               peer.allowance + (now - peer.lastHeard) * limits.messagesPerSecond);
     peer.lastHeard = now;
     if (peer.allowance < 1.0) {

@@ -34,15 +34,16 @@ using Acceptor = net::basic_socket_acceptor<tcp, Executor>;
 // HTTP requests with a timeout.
 using HttpStream = beast::basic_stream<tcp, Executor>;
 
-// The bytes a player sends, counted as they are read: a second's worth may
-// come at once, and the allowance fills again over a second. Once it is
+// The bytes a player sends, counted as they are read: a few seconds' worth
+// may come at once, and the allowance fills again at its rate. Once it is
 // spent, `spent` is called (once) and reading waits: a flood of frames that
 // carry no message costs the server no more than the allowance.
 class ByteAllowance {
 public:
-    void allow(double perSecond, std::function<void()> whenSpent) {
+    void allow(double perSecond, double atOnce, std::function<void()> whenSpent) {
         rate = perSecond;
-        left = perSecond;
+        most = atOnce;
+        left = atOnce;
         spent = std::move(whenSpent);
         since = std::chrono::steady_clock::now();
     }
@@ -67,11 +68,12 @@ private:
     void on_timer() {}
     void refill() {
         const auto now = std::chrono::steady_clock::now();
-        left = std::min(rate, left + std::chrono::duration<double>(now - since).count() * rate);
+        left = std::min(most, left + std::chrono::duration<double>(now - since).count() * rate);
         since = now;
     }
 
     double rate = std::numeric_limits<double>::infinity();
+    double most = std::numeric_limits<double>::infinity();
     double left = std::numeric_limits<double>::infinity();
     std::chrono::steady_clock::time_point since;
     std::function<void()> spent;
@@ -373,7 +375,8 @@ void PlayerConnection::accept(http::request<http::empty_body> request) {
             });
         }
     });
-    ws.next_layer().rate_policy().allow(server.options.limits.bytesPerSecond(), [weak] {
+    const Limits& limits = server.options.limits;
+    ws.next_layer().rate_policy().allow(limits.bytesPerSecond(), limits.bytesAtOnce(), [weak] {
         if (auto self = weak.lock()) {
             net::post(self->ws.get_executor(), [weak] {
                 if (auto self = weak.lock()) self->server.hall.sentTooMuch(self->id);

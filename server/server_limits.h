@@ -15,6 +15,11 @@ struct Limits {
     std::size_t longestMessage = online::kMaxPlayerMessageBytes;
     // A player sends about 60 Inputs, a Ping and a Checksum or two a second.
     double messagesPerSecond = 200.0;
+    // Messages held up on the way (a lost segment resent, a phone's radio
+    // waking, a server or relay busy for a moment) arrive together: this many
+    // seconds of them may come at once before the rate above is enforced.
+    // A flood is still refused within these seconds.
+    double burstSeconds = 5.0;
     std::size_t rooms = 5000;
     std::size_t connectionsPerAddress = 16;
     // A browser fetches the page over up to six connections of its own beside
@@ -76,6 +81,8 @@ struct Limits {
     // Bytes a player may send a second: a second of its messages, each as
     // long as can be with its frame's header. Whatever else it sends (empty
     // fragments, control frames) is paid for from the same bytes.
+    double messagesAtOnce() const { return messagesPerSecond * burstSeconds; }
+    double bytesAtOnce() const { return bytesPerSecond() * burstSeconds; }
     double bytesPerSecond() const { return messagesPerSecond * static_cast<double>(longestMessage + kFrameHeader); }
     static constexpr std::size_t kFrameHeader = 14;
     std::size_t connectionsPerAddressInAll() const { return connectionsPerAddress + pageConnectionsPerAddress; }

@@ -351,11 +351,12 @@ TEST(ConnectionLimits, FloodsOfControlFramesAndEmptyFragmentsAreRefused) {
         RawClient client(context, "127.0.0.1", server.port());
         client.upgradeRequest();
         ASSERT_TRUE(pollUntil([&] { pollAll(); client.read(); }, [&] { return client.upgraded(); }));
-        // A second's allowance of bytes and of messages, and more: sent as
+        // Twice what may come at once, of bytes and of messages: sent as
         // fast as the server takes them.
         Bytes flood = row.first;
-        const std::size_t frames = static_cast<std::size_t>(2 * options.limits.bytesPerSecond()) / row.each.size() + 1;
-        for (std::size_t i = 0; i < std::max<std::size_t>(frames, 1000); ++i) {
+        const std::size_t frames = static_cast<std::size_t>(2 * options.limits.bytesAtOnce()) / row.each.size() + 1;
+        const auto messages = static_cast<std::size_t>(2 * options.limits.messagesAtOnce());
+        for (std::size_t i = 0; i < std::max(frames, messages); ++i) {
             flood.insert(flood.end(), row.each.begin(), row.each.end());
         }
         client.send(flood);

@@ -374,12 +374,32 @@ TEST_F(HallLimitsTest, RoomsAndConnectionsPerAddress) {
     EXPECT_EQ(refusals(RefusalReason::TooManyConnections), 1u);
 }
 
+// A game sends about 62 messages a second. Held up on the way for four
+// seconds (a busy server, a relay, a radio waking), they arrive together and
+// are still a fair player's.
+TEST_F(HallTest, MessagesHeldUpForSecondsArriveTogetherUnrefused) {
+    connect(2);
+    Bytes ping;
+    online::encodePing(1, ping);
+    for (int second = 0; second < 3; ++second) {
+        now += 1.0;
+        for (int i = 0; i < 62; ++i) receive(2, ping);
+    }
+    now += 4.0;
+    for (int i = 0; i < 4 * 62; ++i) receive(2, ping);
+    EXPECT_FALSE(outbox.closed.count(2));
+    EXPECT_EQ(refusals(RefusalReason::TooManyMessages), 0u);
+}
+
 TEST_F(HallTest, AFloodOrALongMessageIsRefused) {
     connect(2);
     Bytes ping;
     online::encodePing(1, ping);
-    // A second's worth, 200, may come at once; the 201st is one too many.
-    for (int i = 0; i < 200; ++i) receive(2, ping);
+    // Five seconds' worth, 1000, may come at once (held up on the way); the
+    // 1001st is one too many.
+    const int atOnce = static_cast<int>(Limits{}.messagesAtOnce());
+    ASSERT_EQ(atOnce, 1000);
+    for (int i = 0; i < atOnce; ++i) receive(2, ping);
     EXPECT_FALSE(outbox.closed.count(2));
     skipAll(2);
     receive(2, ping);

@@ -284,10 +284,10 @@ TEST_F(SocketTest, HostileClientsAreRefusedAndCountedWhileAMatchPlaysOn) {
     // WebSocket layer reads at all.
     probe({Bytes(online::kMaxPlayerMessageBytes + 1, 6)});
     probe({Bytes(kLongestFrameRead + 1000, 6)});
-    // A flood of pings.
+    // A flood of pings: twice what may come at once.
     Bytes ping;
     online::encodePing(9, ping);
-    probe(std::vector<Bytes>(400, ping));
+    probe(std::vector<Bytes>(static_cast<std::size_t>(2 * options(speed, 1).limits.messagesAtOnce()), ping));
     // Inputs with no match, and a checksum out of turn.
     Bytes bytes;
     online::Inputs inputs;
