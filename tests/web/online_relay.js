@@ -12,7 +12,7 @@ const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
 const { check, sayTally } = require('./checks');
-const { statusOf, ticksASecond } = require('./page_lib');
+const { statusOf, ticksASecond, waitForStatus } = require('./page_lib');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -84,13 +84,13 @@ async function match(session) {
 
   await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._volley_online_status())).phase ===
     JSON.parse(Module.UTF8ToString(Module._volley_online_numbers())).phases.playing, { timeout: 20000 });
-  // The computer plays the page's side too: 9 held a moment (a tick the page
-  // holds for its partner's keys takes none of ours).
+  // The computer plays the page's side too: 9 held until the page says so.
+  // A tick the page holds for its partner's keys takes none of ours, and a
+  // busy machine holds many: the key stays down for as long as that takes.
   await page.keyboard.down('Digit9');
-  await sleep(300);
+  const switched = await waitForStatus(page, (status) => status.switchOn, 30);
   await page.keyboard.up('Digit9');
-  await sleep(200);
-  check('the computer plays the page\'s side', (await statusOf(page)).switchOn);
+  check('the computer plays the page\'s side', switched !== null);
 
   const status = await ended;
   const final = /^final (\d+) ([0-9a-f]+)$/m.exec(output);
