@@ -526,6 +526,10 @@ void Hall::leaveSeat(Peer& peer, double now) {
         return;
     }
     seat.away = true;
+    // A checksum it said ahead of the referee may cover a tick whose input
+    // it never sent; the computer plays that tick now, so the checksum says
+    // nothing of the referee's world.
+    seat.pendingChecksumTick = 0;
     ++counters.playersGone;
     if (!other.connection) {
         closeRoom(*room, "");

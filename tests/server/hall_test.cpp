@@ -239,6 +239,23 @@ TEST_F(HallTest, AGonePlayersSideIsConfirmedAwayAheadOfThePartner) {
     EXPECT_EQ(counters.playersGone, 1u);
 }
 
+// A player whose partner's inputs came first says its checksum ahead of the
+// referee, for a tick whose own input it had not yet sent, and leaves. The
+// computer plays that tick: the checksum is not the referee's to hold it to.
+TEST_F(HallTest, AGonePlayersChecksumAheadOfTheRefereeCostsNoResync) {
+    pair(1, 2);
+    sendInputs(2, 0, 1, Bytes(60, 0));
+    sendInputs(2, 0, 61, Bytes(60, 0));
+    sendInputs(1, 0, 1, Bytes(60, input::kRunLeft));
+    sendInputs(1, 0, 61, Bytes(59, input::kRunLeft));
+    Bytes bytes;
+    online::encodeChecksum(120, chainOf(Bytes(120, input::kRunLeft), Bytes(120, 0)), bytes);
+    receive(1, bytes);
+    hall.closed(1, now);
+    EXPECT_EQ(counters.playersGone, 1u);
+    EXPECT_EQ(counters.resyncs, 0u);
+}
+
 TEST_F(HallTest, APlayerNotHeardForASecondIsGone) {
     pair(1, 2);
     now = 0.5;
