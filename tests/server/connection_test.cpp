@@ -75,7 +75,10 @@ public:
         socket.open(fromAddress.is_v6() ? tcp::v6() : tcp::v4());
         if (receiveBuffer) {
             // A small window and small segments: what the server writes to a
-            // client that does not read backs up after a few kilobytes.
+            // client that does not read backs up after a few kilobytes. The
+            // window must close before the kernel's memory for it runs out:
+            // past that it drops what arrives, acknowledgements too, and the
+            // connection stalls in retransmits for tens of seconds.
             socket.set_option(net::socket_base::receive_buffer_size(receiveBuffer));
             const int segment = 536;
             setsockopt(socket.native_handle(), IPPROTO_TCP, TCP_MAXSEG, &segment, sizeof segment);
@@ -119,10 +122,13 @@ public:
         tcp_info info{};
         socklen_t size = sizeof info;
         getsockopt(socket.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size);
-        int queued = 0;
-        ioctl(socket.native_handle(), FIONREAD, &queued);
-        return "; segments of " + std::to_string(info.tcpi_rcv_mss) + " bytes, " + std::to_string(queued) +
-               " bytes unread";
+        int unread = 0, sendQueue = 0;
+        ioctl(socket.native_handle(), FIONREAD, &unread);
+        ioctl(socket.native_handle(), TIOCOUTQ, &sendQueue);
+        return "; segments of " + std::to_string(info.tcpi_rcv_mss) + " bytes, " + std::to_string(unread) +
+               " bytes unread, " + std::to_string(unsent.size()) + " not yet handed to the kernel, " +
+               std::to_string(sendQueue) + " in its send queue after " +
+               std::to_string(info.tcpi_retransmits) + " retransmits";
     }
     std::string text() const { return std::string(received.begin(), received.end()); }
 
@@ -278,7 +284,7 @@ TEST(ConnectionLimits, ARefusedClientThatNeverReadsIsClosedWithinTheWriteLimit) 
     ASSERT_TRUE(tested.started);
     Server& server = tested.server;
     net::io_context context;
-    RawClient client(context, "127.0.0.1", server.port(), 4096);
+    RawClient client(context, "127.0.0.1", server.port(), 2048);
     client.upgradeRequest();
     ASSERT_TRUE(pollUntil([&] { server.pollOnce(); client.read(); }, [&] { return client.upgraded(); }));
 
