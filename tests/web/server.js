@@ -33,10 +33,12 @@ function commandFor(folder, port) {
 
 // What the downloads may add to the server's resident size, at their peak
 // and once idle: the connections themselves and a buffer or two each in
-// flight (measured: 70 to 120 MB for 500 downloads, 20 MB for 500 of a small
-// file), a fifth of what a copy of the 2.4 MB file for each would take.
+// flight (measured: 100 to 200 MB for 500 downloads, the most when all run
+// at once on an idle machine), a sixth of what a copy of the 2.4 MB file for
+// each would take.
 const DOWNLOADS = 500;
 const MOST_GROWTH_MB = 250;
+const STALLED_MS = 60000;
 const SECRET = 'not for the page: this lies outside the served folder';
 
 // The served folder: some of the page's real files, and what a careless
@@ -211,18 +213,32 @@ async function checkDownloadMemory(server, folder) {
   const agent = new http.Agent({ keepAlive: false, maxSockets: Infinity });
   const started = Date.now();
   const { hostname, port } = new URL(server.url);
+  // On a busy machine one download may wait long for its turn while the
+  // others go on: the downloads are given up only when none of them has
+  // moved for STALLED_MS, not one by one.
+  let lastProgress = Date.now();
+  const pending = new Set();
   const downloads = Array.from({ length: DOWNLOADS }, () => new Promise((resolve) => {
-    const sent = http.get({ hostname, port, path: '/volley.data', agent, timeout: 60000 }, (response) => {
+    const sent = http.get({ hostname, port, path: '/volley.data', agent }, (response) => {
       let bytes = 0;
-      response.on('data', (chunk) => { bytes += chunk.length; });
+      response.on('data', (chunk) => {
+        bytes += chunk.length;
+        lastProgress = Date.now();
+      });
       response.on('end', () => resolve(response.statusCode === 200 && bytes === size));
       response.on('error', () => resolve(false));
     });
-    sent.on('timeout', () => sent.destroy());
+    pending.add(sent);
+    sent.on('close', () => pending.delete(sent));
     sent.on('error', () => resolve(false));
   }));
+  const watchdog = setInterval(() => {
+    if (Date.now() - lastProgress < STALLED_MS) return;
+    for (const sent of pending) sent.destroy(new Error('no download moved'));
+  }, 1000);
   const whole = (await Promise.all(downloads)).filter(Boolean).length;
   const seconds = (Date.now() - started) / 1000;
+  clearInterval(watchdog);
   clearInterval(sampler);
   const after = residentMB(server.child.pid);
   await sleep(2000);
