@@ -8,18 +8,21 @@ set -u
 BUILD_DIR=$(cd "${1:?usage: relay.sh BUILD_DIR}" && pwd)
 source "$(dirname "$0")/../lib/checks.bash"
 relay=$(cd "$(dirname "$0")/../.." && pwd)/tools/net/relay.py
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 # measure RELAY_ARGS...: sends 300 records of 16 bytes (number, time sent),
 # one every 10 ms, through a relay with those arguments, and prints what the
-# sink saw: "in-order min mean p90 max" with delays in ms. A busy machine
-# holds a few records late by itself, so the upper bounds below are checked on
-# the 90th percentile, and the longest hold against what the machine added to
-# the plain relay in the same run; no record may ever arrive early.
+# sink saw and what the relay logged: "in-order low hold-min hold-mean
+# hold-max early", with the sink's shortest delay and the holds the relay chose
+# in ms, and the chunks it wrote before they were due. A busy machine adds
+# its own lateness to every delay the sink sees, so the upper bounds below are
+# checked on the holds the relay chose; no record may ever arrive early.
 measure() {
-    python3 - "$relay" "$@" <<'PY'
+    python3 - "$relay" "$work/relay.log" "$@" <<'PY'
 import asyncio, struct, subprocess, sys, time
 
-relay, arguments = sys.argv[1], sys.argv[2:]
+relay, log, arguments = sys.argv[1], sys.argv[2], sys.argv[3:]
 RECORDS = 300
 
 async def main():
@@ -43,7 +46,7 @@ async def main():
     server = await asyncio.start_server(sink, "127.0.0.1", 0)
     sink_port = server.sockets[0].getsockname()[1]
     process = await asyncio.create_subprocess_exec(
-        sys.executable, relay, "--target", str(sink_port), "--seconds", "60", *arguments,
+        sys.executable, relay, "--target", str(sink_port), "--seconds", "60", "--log", log, *arguments,
         stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     line = (await asyncio.wait_for(process.stdout.readline(), 10)).decode()
     port = int(line.rsplit(":", 1)[1])
@@ -58,33 +61,46 @@ async def main():
     await asyncio.wait_for(process.wait(), 10)
     delays = [delay for _, delay in arrivals]
     in_order = [number for number, _ in arrivals] == list(range(RECORDS))
-    ordered = sorted(delays)
-    print(int(in_order), round(min(delays)), round(sum(delays) / len(delays)),
-          round(ordered[int(len(ordered) * 0.9)]), round(max(delays)))
+    chunks = [[float(field) for field in line.split()] for line in open(log)]
+    holds = [(due - read) * 1000 for read, due, _ in chunks]
+    # The event loop may wake within its clock's resolution of the time asked.
+    early = sum(1 for _, due, written in chunks if written < due - 0.001)
+    print(int(in_order), round(min(delays)), round(min(holds), 1), round(sum(holds) / len(holds), 1),
+          round(max(holds), 1), early)
 
 asyncio.run(main())
 PY
 }
 
-read -r in_order low mean p90 high < <(measure --delay-min 20 --delay-max 80 --burst-every 0)
+# within LOW HIGH VALUE: LOW <= VALUE <= HIGH, for the holds' decimals.
+within() { python3 -c 'import sys; sys.exit(0 if float(sys.argv[1]) <= float(sys.argv[3]) <= float(sys.argv[2]) else 1)' "$@"; }
+
+read -r in_order low shortest mean longest early < <(measure --delay-min 20 --delay-max 80 --burst-every 0)
 check "no bursts: every record, in order" "$in_order" 1
+check "no bursts: no chunk written before it was due" "$early" 0
 checks=$((checks + 1))
-(( low >= 19 && p90 <= 80 + 40 )) || fail "no bursts: delays from $low ms, 90th percentile $p90 ms, asked 20 to 80"
-# What this machine added to the longest delay asked, now.
-lateness=$(( high > 80 ? high - 80 : 0 ))
+(( low >= 19 )) || fail "no bursts: the first record to arrive took $low ms, asked 20 to 80"
 checks=$((checks + 1))
-(( mean >= 35 && mean <= 85 )) || fail "no bursts: mean delay $mean ms, asked 20 to 80"
+within 20 80 "$shortest" && within 20 80 "$longest" ||
+    fail "no bursts: holds from $shortest to $longest ms, asked 20 to 80"
+# Each hold is at least its delay drawn (50 ms on average), and the one
+# before it can only lengthen it.
+checks=$((checks + 1))
+within 45 70 "$mean" || fail "no bursts: holds of $mean ms on average, asked 20 to 80"
 
-read -r in_order low mean p90 high < <(measure --delay-min 0 --delay-max 150 --burst-every 1 --burst 300 --seed 3)
+read -r in_order low shortest mean longest early < <(measure --delay-min 0 --delay-max 150 --burst-every 1 --burst 300 --seed 3)
 check "bursts: every record, in order" "$in_order" 1
+check "bursts: no chunk written before it was due" "$early" 0
 checks=$((checks + 1))
-(( high >= 250 && high <= 150 + 300 + 60 + lateness )) ||
-    fail "bursts: the longest hold $high ms, a burst is 300 (the machine added up to $lateness ms)"
+within 250 450 "$longest" || fail "bursts: the longest hold $longest ms, a burst is 300 and a delay up to 150"
 
-read -r in_order low mean p90 high < <(measure --delay-min 40 --delay-max 120 --burst-every 0 --speed 4)
+read -r in_order low shortest mean longest early < <(measure --delay-min 40 --delay-max 120 --burst-every 0 --speed 4)
 check "four times faster: every record, in order" "$in_order" 1
+check "four times faster: no chunk written before it was due" "$early" 0
 checks=$((checks + 1))
-(( low >= 9 && p90 <= 30 + 25 )) ||
-    fail "four times faster: delays from $low ms, 90th percentile $p90 ms, asked 10 to 30"
+(( low >= 9 )) || fail "four times faster: the first record to arrive took $low ms, asked 10 to 30"
+checks=$((checks + 1))
+within 10 30 "$shortest" && within 10 30 "$longest" ||
+    fail "four times faster: holds from $shortest to $longest ms, asked 10 to 30"
 
 finish

@@ -13,6 +13,12 @@ faster than real time: the delays then stay the same in ticks.
 
   relay.py --target PORT [--port N] [--delay-min MS] [--delay-max MS]
            [--burst-every S] [--burst MS] [--speed F] [--seed N] [--seconds S]
+           [--log FILE]
+
+--log FILE writes a line for each chunk as it leaves: when it was read, when
+it was due and when it was written (seconds of the relay's monotonic clock),
+so that a test can check the holds the relay chose apart from whatever a busy
+machine adds to them.
 
 Prints "relay: listening on 127.0.0.1:PORT" once it listens, and stops after
 --seconds (600 unless told) or when standard input closes.
@@ -38,6 +44,7 @@ def parse_arguments():
     parser.add_argument("--speed", type=float, default=1.0, help="divide every delay by this")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--seconds", type=float, default=600.0, help="stop after this long")
+    parser.add_argument("--log", help="a line per chunk: read, due and written times")
     arguments = parser.parse_args()
     if not (0 <= arguments.delay_min <= arguments.delay_max) or arguments.speed <= 0 or arguments.burst < 0:
         parser.error("delays from 0 up, --delay-min not above --delay-max, --speed above 0")
@@ -70,18 +77,20 @@ class Direction:
         return self.last_release
 
 
-async def pump(reader, writer, direction):
+async def pump(reader, writer, direction, log):
     queue = asyncio.Queue()
 
     async def deliver():
         while True:
-            release, chunk = await queue.get()
+            read, release, chunk = await queue.get()
             if chunk is None:
                 break
             wait = release - time.monotonic()
             if wait > 0:
                 await asyncio.sleep(wait)
             writer.write(chunk)
+            if log:
+                log.write(f"{read:.6f} {release:.6f} {time.monotonic():.6f}\n")
             await writer.drain()
         writer.close()
 
@@ -91,11 +100,12 @@ async def pump(reader, writer, direction):
             chunk = await reader.read(CHUNK)
             if not chunk:
                 break
-            queue.put_nowait((direction.release_time(time.monotonic()), chunk))
+            read = time.monotonic()
+            queue.put_nowait((read, direction.release_time(read), chunk))
     except ConnectionError:
         pass
     # The close follows the last chunk, after its delay.
-    queue.put_nowait((direction.last_release, None))
+    queue.put_nowait((None, direction.last_release, None))
     try:
         await sender
     except (ConnectionError, asyncio.CancelledError):
@@ -105,6 +115,7 @@ async def pump(reader, writer, direction):
 async def main():
     settings = parse_arguments()
     seeds = random.Random(settings.seed)
+    log = open(settings.log, "w", buffering=1) if settings.log else None
 
     async def relay(client_reader, client_writer):
         try:
@@ -115,7 +126,8 @@ async def main():
         up = Direction(settings, random.Random(seeds.random()))
         down = Direction(settings, random.Random(seeds.random()))
         try:
-            await asyncio.gather(pump(client_reader, server_writer, up), pump(server_reader, client_writer, down))
+            await asyncio.gather(pump(client_reader, server_writer, up, log),
+                                 pump(server_reader, client_writer, down, log))
         except asyncio.CancelledError:
             pass  # the relay is stopping
 
