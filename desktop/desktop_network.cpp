@@ -90,17 +90,18 @@ std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::u
     auto network = std::make_unique<LinkNetwork>(std::move(server));
     const bool everyAddress = address == "0.0.0.0" || address == "::";
     const std::string connectTo = everyAddress ? "127.0.0.1" : address;
-    network->connect(LinkTarget{connectTo, listening, connectTo, nullptr});
+    network->connect(LinkTarget{{connectTo}, listening, connectTo, nullptr});
     return network;
 }
 
 std::unique_ptr<MatchNetwork> joinMatchServer(const ServerAddress& server, const std::string& caFile,
                                               std::string& problem) {
-    LinkTarget target{"", server.port, server.host, nullptr};
+    LinkTarget target{{}, server.port, server.host, nullptr};
     if (server.secure && !(target.trust = LinkTrust::load(caFile, problem))) return nullptr;
     // A name is looked up once, before the game's loop starts: the one wait
-    // of online play, and the link itself takes addresses only.
-    if (!lookUpServer(server.host, server.port, target.address, problem)) return nullptr;
+    // of online play, and the link itself takes addresses only, each tried
+    // in turn.
+    if (!lookUpServer(server.host, server.port, target.addresses, problem)) return nullptr;
     auto network = std::make_unique<LinkNetwork>();
     network->connect(target);
     return network;

@@ -69,7 +69,8 @@ std::shared_ptr<LinkTrust> LinkTrust::load(const std::string& caFile, std::strin
     return trust;
 }
 
-bool lookUpServer(const std::string& host, std::uint16_t port, std::string& address, std::string& problem) {
+bool lookUpServer(const std::string& host, std::uint16_t port, std::vector<std::string>& addresses,
+                  std::string& problem) {
     net::io_context context;
     tcp::resolver resolver(context);
     beast::error_code error;
@@ -78,7 +79,8 @@ bool lookUpServer(const std::string& host, std::uint16_t port, std::string& addr
         problem = "cannot find " + host + (error ? ": " + error.message() : "");
         return false;
     }
-    address = found.begin()->endpoint().address().to_string();
+    addresses.clear();
+    for (const auto& entry : found) addresses.push_back(entry.endpoint().address().to_string());
     return true;
 }
 
@@ -119,19 +121,24 @@ struct StreamLink : ClientLink::Impl, std::enable_shared_from_this<StreamLink<Ne
     Socket& socket() { return beast::get_lowest_layer(ws); }
 
     void connect(const LinkTarget& target) override {
-        beast::error_code error;
-        const auto address = net::ip::make_address(target.address, error);
-        if (error) return fail("not an IP address: " + target.address);
+        std::vector<tcp::endpoint> endpoints;
+        for (const std::string& text : target.addresses) {
+            beast::error_code error;
+            const auto address = net::ip::make_address(text, error);
+            if (error) return fail("not an IP address: " + text);
+            endpoints.emplace_back(address, target.port);
+        }
+        if (endpoints.empty()) return fail("no address to connect to");
         name = target.name;
         const bool ipv6 = name.find(':') != std::string::npos;
         hostField = (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(target.port);
-        socket().async_connect(tcp::endpoint(address, target.port),
-                               [self = this->shared_from_this()](beast::error_code error) {
-                                   if (error) return self->fail(error.message());
-                                   beast::error_code ignored;
-                                   self->socket().set_option(tcp::no_delay(true), ignored);
-                                   self->secure();
-                               });
+        net::async_connect(socket(), endpoints,
+                           [self = this->shared_from_this()](beast::error_code error, const tcp::endpoint&) {
+                               if (error) return self->fail(error.message());
+                               beast::error_code ignored;
+                               self->socket().set_option(tcp::no_delay(true), ignored);
+                               self->secure();
+                           });
     }
 
     // TLS first, when the link has it: the server's certificate must be
@@ -257,7 +264,7 @@ ClientLink::~ClientLink() {
     if (impl) impl->fail("dropped");
 }
 
-void ClientLink::connect(const std::string& host, std::uint16_t port) { connect(LinkTarget{host, port, host, nullptr}); }
+void ClientLink::connect(const std::string& host, std::uint16_t port) { connect(LinkTarget{{host}, port, host, nullptr}); }
 
 void ClientLink::connect(const LinkTarget& target) {
     net::io_context& context = loop.impl->context;

@@ -39,18 +39,20 @@ public:
     bool withCaFile = false;
 };
 
-// Where a link goes: an address to connect to, the name the player gave for
-// it, and whether it speaks TLS.
+// Where a link goes: the addresses to try, the name the player gave for
+// them, and whether it speaks TLS.
 struct LinkTarget {
-    std::string address;  // an IP address
+    std::vector<std::string> addresses;  // IP addresses, tried in turn until one answers
     std::uint16_t port = 0;
     std::string name;  // the Host header; with TLS, the name sent and checked against the certificate
     std::shared_ptr<LinkTrust> trust;  // set: wss://, the server's certificate verified against it
 };
 
 // Looks a server's name up, once, before a loop starts: the one wait of
-// joining. An IP address is its own answer. False, with why in `problem`.
-bool lookUpServer(const std::string& host, std::uint16_t port, std::string& address, std::string& problem);
+// joining. An IP address is its own answer; a name may have several (IPv6's
+// and IPv4's of localhost, say). False, with why in `problem`.
+bool lookUpServer(const std::string& host, std::uint16_t port, std::vector<std::string>& addresses,
+                  std::string& problem);
 
 class ClientLink {
 public:

@@ -260,7 +260,7 @@ int findServer(const PlayerOptions& options, LinkTarget& target) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         return 2;
     }
-    if (!lookUpServer(options.server.host, options.server.port, target.address, problem)) {
+    if (!lookUpServer(options.server.host, options.server.port, target.addresses, problem)) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         return 1;
     }
