@@ -6,9 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-
 #include "net/client_link.h"
 #include "server/game_world.h"
 #include "server/server.h"
@@ -24,14 +21,13 @@ public:
     // With a server to poll beside the link, or none.
     explicit LinkNetwork(std::unique_ptr<Server> hosted = nullptr) : hosted(std::move(hosted)) {}
 
-    void connect(const std::string& address, std::uint16_t port) {
-        serverAddress = address;
-        serverPort = port;
-        link->connect(address, port);
+    void connect(const LinkTarget& server) {
+        target = server;
+        link->connect(target);
     }
     void reconnect() override {
         link = std::make_unique<ClientLink>(loop);
-        link->connect(serverAddress, serverPort);
+        link->connect(target);
     }
 
     void poll() override {
@@ -78,8 +74,7 @@ private:
     std::unique_ptr<Server> hosted;
     LinkLoop loop;
     std::unique_ptr<ClientLink> link = std::make_unique<ClientLink>(loop);
-    std::string serverAddress;
-    std::uint16_t serverPort = 0;
+    LinkTarget target;
 };
 
 }  // namespace
@@ -94,22 +89,24 @@ std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::u
     listening = server->port();
     auto network = std::make_unique<LinkNetwork>(std::move(server));
     const bool everyAddress = address == "0.0.0.0" || address == "::";
-    network->connect(everyAddress ? "127.0.0.1" : address, listening);
+    const std::string connectTo = everyAddress ? "127.0.0.1" : address;
+    network->connect(LinkTarget{{connectTo}, listening, connectTo, nullptr});
     return network;
 }
 
-std::unique_ptr<MatchNetwork> joinMatchServer(const std::string& host, std::uint16_t port, std::string& problem) {
+std::unique_ptr<MatchNetwork> joinMatchServer(const ServerAddress& server, const std::string& caFile,
+                                              std::string& problem) {
+    LinkTarget target{{}, server.port, server.host, nullptr};
+    if (server.secure && !(target.trust = LinkTrust::load(caFile, problem))) return nullptr;
     // A name is looked up once, before the game's loop starts: the one wait
-    // of online play, and the link itself takes addresses only.
-    boost::asio::io_context context;
-    boost::asio::ip::tcp::resolver resolver(context);
-    boost::system::error_code error;
-    const auto found = resolver.resolve(host, std::to_string(port), error);
-    if (error || found.empty()) {
-        problem = "cannot find " + host + (error ? ": " + error.message() : "");
-        return nullptr;
-    }
+    // of online play, and the link itself takes addresses only, each tried
+    // in turn.
+    if (!lookUpServer(server.host, server.port, target.addresses, problem)) return nullptr;
     auto network = std::make_unique<LinkNetwork>();
-    network->connect(found.begin()->endpoint().address().to_string(), port);
+    network->connect(target);
     return network;
+}
+
+bool canLoadTrust(const std::string& caFile, std::string& problem) {
+    return LinkTrust::load(caFile, problem) != nullptr;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/server_address.h"
 #include "loop/match_network.h"
 
 // The desktop game's networks for online play: the WebSocket of the client
@@ -18,6 +19,13 @@
 std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::uint16_t port, double ballRadius,
                                               std::uint16_t& listening, std::string& problem);
 
-// Connects to the match server at host (an IP address or a name) and port.
-// Null, with the reason in `problem`, when the name has no address.
-std::unique_ptr<MatchNetwork> joinMatchServer(const std::string& host, std::uint16_t port, std::string& problem);
+// Connects to the match server at `server` (over TLS for wss://, trusting
+// the system's certificates and `caFile`'s when not empty). Null, with the
+// reason in `problem`, when the name has no address or the file cannot be read.
+std::unique_ptr<MatchNetwork> joinMatchServer(const ServerAddress& server, const std::string& caFile,
+                                              std::string& problem);
+
+// Whether a wss:// link could trust the system's certificates and `caFile`'s
+// (none when empty): false, with why in `problem`, for a file that cannot be
+// read, so that the command line is refused before any window or connection.
+bool canLoadTrust(const std::string& caFile, std::string& problem);

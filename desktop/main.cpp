@@ -25,7 +25,7 @@ const char* const kProgram = "volley";
 const int kUsageStatus = 2;  // a command line the game does not take
 
 const char* const kUsage =
-    "usage: %s [--help | --version | --host [--listen ADDRESS] [--port N] | --join ADDRESS[:PORT] CODE]\n";
+    "usage: %s [--help | --version | --host [--listen ADDRESS] [--port N] | --join ADDRESS CODE [--ca FILE]]\n";
 
 void printHelp() {
     std::printf(kUsage, kProgram);
@@ -49,9 +49,12 @@ void printHelp() {
                 "                             on every address of this machine (or ADDRESS alone),\n"
                 "                             port N (8000; 0: any free port), and play the left side;\n"
                 "                             prints the port and the room's code\n"
-                "  --join ADDRESS[:PORT] CODE\n"
-                "                             join that room on the match server at ADDRESS (port\n"
-                "                             8000 unless given) and play the right side\n"
+                "  --join ADDRESS CODE [--ca FILE]\n"
+                "                             join that room on the match server at ADDRESS and play\n"
+                "                             the right side; ADDRESS is HOST[:PORT] (port 8000 unless\n"
+                "                             given), ws://HOST[:PORT] (80) or wss://HOST[:PORT] (443,\n"
+                "                             TLS: the server's certificate is checked against the\n"
+                "                             system's, and FILE's when --ca names one)\n"
                 "  In a match either set of keys or the first gamepad plays your side, 9 or 0 hands it\n"
                 "  to the computer and back, and Escape leaves the match.\n");
 }
@@ -61,7 +64,8 @@ void printHelp() {
 // player who typed an option meant something the game does not do.
 bool answeredCommandLine(int argc, char** argv, LaunchOptions& options, int& status) {
     std::string problem;
-    if (!readLaunchOptions(argc, argv, options, problem)) {
+    if (!readLaunchOptions(argc, argv, options, problem) ||
+        (options.mode == LaunchOptions::Mode::Join && options.server.secure && !canLoadTrust(options.caFile, problem))) {
         std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
         std::fprintf(stderr, kUsage, kProgram);
         status = kUsageStatus;
@@ -95,8 +99,8 @@ bool startOnlineMatch(const LaunchOptions& options, const Stage& stage, OnlineMa
         online.network = hostMatchServer(options.listen, options.port, stage.scenery->ballRadius(), port, problem);
         if (online.network) online.play.emplace(*online.network, MatchPlay::Hosting{port}, stage);
     } else {
-        online.network = joinMatchServer(options.host, options.port, problem);
-        const std::string address = options.host + ":" + std::to_string(options.port);
+        online.network = joinMatchServer(options.server, options.caFile, problem);
+        const std::string address = (options.server.secure ? "wss://" : "") + hostAndPort(options.server);
         if (online.network) online.play.emplace(*online.network, MatchPlay::Joining{address, options.code}, stage);
     }
     if (!online.network) {

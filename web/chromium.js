@@ -55,13 +55,14 @@ function startServer(pageDir, matchServer) {
 // both whatever happens. session: { url, browser, problems, watch(page),
 // stopServer(), serverOutput() } (stopServer: the network gone, for the
 // offline tests). matchServer: as for startServer; chromiumFlags: added to
-// Chromium's.
-async function withBrowser(pageDir, body, { matchServer, chromiumFlags = [] } = {}) {
+// Chromium's; url: a server the caller runs (a front before it, say), in
+// place of one started here.
+async function withBrowser(pageDir, body, { matchServer, chromiumFlags = [], url } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'volley-chromium-'));
   let server;
   let browser;
   try {
-    server = await startServer(pageDir, matchServer);
+    server = url ? { url, output: () => '', stop: () => Promise.resolve() } : await startServer(pageDir, matchServer);
     browser = await puppeteer.launch({
       executablePath: CHROMIUM,
       headless: true,

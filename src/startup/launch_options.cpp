@@ -48,12 +48,26 @@ bool readHost(int argc, char** argv, LaunchOptions& options, std::string& proble
 
 bool readJoin(int argc, char** argv, LaunchOptions& options, std::string& problem) {
     options.mode = LaunchOptions::Mode::Join;
-    if (argc != 4) {
-        problem = argc < 4 ? "--join needs the server's address and the room code"
-                           : std::string("unknown option or extra argument ") + argv[4];
+    if (argc < 4) {
+        problem = "--join needs the server's address and the room code";
         return false;
     }
-    if (!readServerAddress(argv[2], options.host, options.port, problem)) return false;
+    for (int at = 4; at < argc; ++at) {
+        if (std::strcmp(argv[at], "--ca") != 0) {
+            problem = std::string("unknown option or extra argument ") + argv[at];
+            return false;
+        }
+        if (++at >= argc) {
+            problem = "no value after --ca";
+            return false;
+        }
+        options.caFile = argv[at];
+    }
+    if (!readServerAddress(argv[2], options.server, problem)) return false;
+    if (!options.caFile.empty() && !options.server.secure) {
+        problem = "--ca goes with a wss:// address";
+        return false;
+    }
     if (!online::readRoomCode(argv[3], options.code)) {
         problem = std::string("CODE ") + argv[3] +
                   ": a room code is 7 letters and digits, as the host's screen shows it";
@@ -63,38 +77,6 @@ bool readJoin(int argc, char** argv, LaunchOptions& options, std::string& proble
 }
 
 }  // namespace
-
-bool readServerAddress(const std::string& text, std::string& host, std::uint16_t& port, std::string& problem) {
-    port = LaunchOptions::kDefaultPort;
-    std::string portText;
-    bool hasPort = false;
-    if (!text.empty() && text.front() == '[') {
-        const std::size_t close = text.find(']');
-        if (close == std::string::npos || (close + 1 < text.size() && text[close + 1] != ':')) {
-            problem = "ADDRESS " + text + ": an IPv6 address in brackets is followed by :PORT or nothing";
-            return false;
-        }
-        host = text.substr(1, close - 1);
-        hasPort = close + 1 < text.size();
-        if (hasPort) portText = text.substr(close + 2);
-    } else if (text.find(':') != text.rfind(':')) {
-        host = text;  // an IPv6 address, without a port
-    } else {
-        const std::size_t colon = text.find(':');
-        host = text.substr(0, colon);
-        hasPort = colon != std::string::npos;
-        if (hasPort) portText = text.substr(colon + 1);
-    }
-    if (host.empty()) {
-        problem = "ADDRESS " + text + ": no host before the port";
-        return false;
-    }
-    if (hasPort && !readPort(portText, false, port)) {
-        problem = "ADDRESS " + text + ": a port is a whole number from 1 to 65535";
-        return false;
-    }
-    return true;
-}
 
 bool readLaunchOptions(int argc, char** argv, LaunchOptions& options, std::string& problem) {
     options = LaunchOptions{};

@@ -73,6 +73,11 @@ volley|--join 127.0.0.1:0 ABCDEFG|ADDRESS 127.0.0.1:0: a port is a whole number 
 volley|--join 127.0.0.1: ABCDEFG|ADDRESS 127.0.0.1:: a port is a whole number
 volley|--join :8000 ABCDEFG|ADDRESS :8000: no host before the port
 volley|--join [::1 ABCDEFG|ADDRESS [::1: an IPv6 address in brackets is followed by :PORT or nothing
+volley|--join wss://127.0.0.1/room ABCDEFG|ADDRESS wss://127.0.0.1/room: nothing follows a server's address but its port
+volley|--join ws://127.0.0.1 ABCDEFG --ca WORK/a-file|--ca goes with a wss:// address
+volley|--join wss://127.0.0.1 ABCDEFG --ca|no value after --ca
+volley|--join wss://127.0.0.1 ABCDEFG --ca WORK/missing|--ca WORK/missing: No such file or directory
+volley|--join wss://127.0.0.1 ABCDEFG --ca WORK/a-file|--ca WORK/a-file: not a certificate in PEM form
 volley|--port 8000 --host|unknown option or extra argument --port
 volley-assets|--bogus|unknown option --bogus
 volley-assets|WORK/missing|DIRECTORY WORK/missing: No such file or directory
@@ -108,10 +113,14 @@ volley-server|--record WORK/missing|--record WORK/missing: No such file or direc
 volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
 volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
 volley-server|--gone-after 61|--gone-after 61: takes a whole number of seconds from 1 to 60
-volley-player|--open|no server given: HOST:PORT
+volley-player|--open|no server given: ADDRESS
 volley-player|127.0.0.1:80|no request given
-volley-player|127.0.0.1:0 --open|HOST:PORT 127.0.0.1:0: an IP address, a colon and a port
-volley-player|localhost:80 --open|HOST:PORT localhost:80: an IP address
+volley-player|127.0.0.1:0 --open|ADDRESS 127.0.0.1:0: a port is a whole number from 1 to 65535
+volley-player|wss://localhost:80/room --open|ADDRESS wss://localhost:80/room: nothing follows a server's address but its port
+volley-player|http://127.0.0.1:80 --open|ADDRESS http://127.0.0.1:80: a server's address starts with ws://, wss://
+volley-player|127.0.0.1:80 --open --ca WORK/a-file|--ca goes with a wss:// address
+volley-player|wss://127.0.0.1:80 --open --ca WORK/missing|--ca WORK/missing: No such file or directory
+volley-player|wss://127.0.0.1:80 --open --ca WORK/a-file|--ca WORK/a-file: not a certificate in PEM form
 volley-player|127.0.0.1:80 --open --quick|one of --open, --join and --quick, not --quick
 volley-player|127.0.0.1:80 --join ABC|--join ABC: a room's code is 7 letters and digits
 volley-player|127.0.0.1:80 --join ABCDEFG --token 12|--token 12: takes the 16 hexadecimal digits printed

@@ -44,6 +44,7 @@ TEST(LaunchOptionsTest, EachModeWithItsValues) {
         {{"--join", "::1", "ABCDEFG"}, Mode::Join, "::1", 8000, "ABCDEFG"},
         {{"--join", "[::1]", "ABCDEFG"}, Mode::Join, "::1", 8000, "ABCDEFG"},
         {{"--join", "[fe80::1]:9", "ABCDEFG"}, Mode::Join, "fe80::1", 9, "ABCDEFG"},
+        {{"--join", "wss://volley.example", "ABCDEFG", "--ca", "a.pem"}, Mode::Join, "volley.example", 443, "ABCDEFG"},
     };
     for (const Case& c : cases) {
         std::string said;
@@ -53,13 +54,15 @@ TEST(LaunchOptionsTest, EachModeWithItsValues) {
         std::string problem;
         ASSERT_TRUE(read(c.words, options, problem)) << problem;
         EXPECT_EQ(options.mode, c.mode);
-        EXPECT_EQ(options.port, c.port);
+        EXPECT_EQ(c.mode == Mode::Join ? options.server.port : options.port, c.port);
         if (c.mode == Mode::Host) {
             EXPECT_EQ(options.listen, c.host);
         }
         if (c.mode == Mode::Join) {
-            EXPECT_EQ(options.host, c.host);
+            EXPECT_EQ(options.server.host, c.host);
             EXPECT_EQ(online::roomCodeText(options.code), c.code);
+            EXPECT_EQ(options.server.secure, c.words[1].rfind("wss://", 0) == 0);
+            EXPECT_EQ(options.caFile, c.words.size() == 5 ? c.words[4] : "");
         }
     }
 }
@@ -83,6 +86,10 @@ TEST(LaunchOptionsTest, RefusalsSayWhatIsWrong) {
         {{"--join", "host:", "ABCDEFG"}, "ADDRESS host:: a port is a whole number from 1 to 65535"},
         {{"--join", "[::1]x", "ABCDEFG"}, "ADDRESS [::1]x: an IPv6 address in brackets is followed by :PORT"},
         {{"--join", "[]:80", "ABCDEFG"}, "ADDRESS []:80: no host before the port"},
+        {{"--join", "host", "ABCDEFG", "--ca"}, "no value after --ca"},
+        {{"--join", "host", "ABCDEFG", "--ca", "a.pem", "x"}, "unknown option or extra argument x"},
+        {{"--join", "ws://host", "ABCDEFG", "--ca", "a.pem"}, "--ca goes with a wss:// address"},
+        {{"--join", "http://host", "ABCDEFG"}, "ADDRESS http://host: a server's address starts with ws://"},
         {{"--join", "host", "ABCDEFGH"}, "CODE ABCDEFGH: a room code is 7 letters and digits"},
         {{"--join", "host", "ABCDEFI"}, "CODE ABCDEFI: a room code is 7 letters and digits"},
     };

@@ -1,7 +1,7 @@
 // volley-player: one side of an online match on a volley-server, with no
 // window, for the tests and the benchmarks. The match driver's 120 Hz clock
 // (or K times faster) ticks the match; the WebSocket is polled between ticks.
-//   volley-player HOST:PORT (--open | --join CODE [--token TOKEN] | --quick)
+//   volley-player ADDRESS (--open | --join CODE [--token TOKEN] | --quick) [--ca FILE]
 //                 [--script FILE | --computer] [--ticks N] [--speed K] [--trace FILE]
 //                 [--leave-at TICK] [--timeout SECONDS]
 #include <algorithm>
@@ -64,8 +64,10 @@ int readScript(const char* path, std::vector<std::uint8_t>& inputs) {
 
 class HeadlessPlayer {
 public:
-    HeadlessPlayer(const PlayerOptions& options, std::vector<std::uint8_t> script, std::FILE* trace)
+    HeadlessPlayer(const PlayerOptions& options, LinkTarget target, std::vector<std::uint8_t> script,
+                   std::FILE* trace)
         : options(options),
+          target(std::move(target)),
           script(std::move(script)),
           trace(trace),
           link(loop),
@@ -74,7 +76,7 @@ public:
     }
 
     int run() {
-        link.connect(options.host, options.port);
+        link.connect(target);
         start = Clock::now();
         for (;;) {
             loop.poll();
@@ -231,6 +233,7 @@ private:
     }
 
     const PlayerOptions& options;
+    LinkTarget target;
     std::vector<std::uint8_t> script;
     std::size_t scriptAt = 0;
     std::FILE* trace;
@@ -246,12 +249,32 @@ private:
     bool leaving = false;
 };
 
+// Where the link goes: its trust for wss:// (the --ca file read before any
+// connection: 2, a command line not taken) and the server's name looked up
+// (1, not found). 0 when found; otherwise after a message.
+int findServer(const PlayerOptions& options, LinkTarget& target) {
+    std::string problem;
+    target.name = options.server.host;
+    target.port = options.server.port;
+    if (options.server.secure && !(target.trust = LinkTrust::load(options.caPath ? options.caPath : "", problem))) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+        return 2;
+    }
+    if (!lookUpServer(options.server.host, options.server.port, target.addresses, problem)) {
+        std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     PlayerOptions options;
     int status = 0;
     if (doneReading(parsePlayerOptions(argc, argv, options), printPlayerHelp, status)) return status;
+    LinkTarget target;
+    if (const int found = findServer(options, target); found != 0) return found;
     std::vector<std::uint8_t> script;
     if (options.scriptPath && readScript(options.scriptPath, script) != 0) return 2;
     std::FILE* trace = nullptr;
@@ -259,7 +282,7 @@ int main(int argc, char** argv) {
         refuseValue(kProgram, "--trace", options.tracePath, openFailureReason(errno).c_str());
         return 2;
     }
-    status = HeadlessPlayer(options, std::move(script), trace).run();
+    status = HeadlessPlayer(options, std::move(target), std::move(script), trace).run();
     if (trace && std::fclose(trace) != 0) {
         std::fprintf(stderr, "%s: cannot write the trace to %s\n", kProgram, options.tracePath);
         return 1;

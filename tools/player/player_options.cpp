@@ -10,19 +10,6 @@ const char* const kProgram = "volley-player";
 
 const Refusals kRefusals{kProgram, kPlayerUsage};
 
-// HOST:PORT, the host an IPv4 address's digits and dots.
-bool parseAddress(const char* text, PlayerOptions& options) {
-    const char* colon = std::strrchr(text, ':');
-    if (!colon || colon == text) return false;
-    const std::string host(text, colon);
-    if (host.find_first_not_of("0123456789.") != std::string::npos) return false;
-    std::uint64_t port = 0;
-    if (!parseWholeNumber(colon + 1, 1, 65535, port)) return false;
-    options.host = host;
-    options.port = static_cast<std::uint16_t>(port);
-    return true;
-}
-
 // A speed: a plain decimal from 0.01 to 100.
 bool parseSpeed(const char* text, double& speed) {
     if (!*text || std::strspn(text, "0123456789.") != std::strlen(text)) return false;
@@ -41,7 +28,7 @@ bool parseToken(const char* text, online::ReturnToken& token) {
 }  // namespace
 
 const char* const kPlayerUsage =
-    "HOST:PORT (--open | --join CODE [--token TOKEN] | --quick)\n"
+    "ADDRESS (--open | --join CODE [--token TOKEN] | --quick) [--ca FILE]\n"
     "       [--script FILE | --computer] [--ticks N] [--speed K] [--trace FILE]\n"
     "       [--leave-at TICK] [--timeout SECONDS]";
 
@@ -50,7 +37,10 @@ void printPlayerHelp() {
         "usage: %s %s\n"
         "Plays one side of an online match on a volley-server, with no window: keys\n"
         "from a script or the computer, on its own 120 Hz clock.\n"
-        "  HOST:PORT          the server (an IP address and its port)\n"
+        "  ADDRESS            the server: HOST[:PORT] (port 8000 unless given),\n"
+        "                     ws://HOST[:PORT] (80) or wss://HOST[:PORT] (443, TLS:\n"
+        "                     the server's certificate checked against the system's)\n"
+        "  --ca FILE          with wss://: trusts the certificates in FILE (PEM) too\n"
         "  --open             opens a room and prints \"room CODE\" once it has one\n"
         "  --join CODE        joins the room of that code\n"
         "  --token TOKEN      with --join: takes back the side this player left, with\n"
@@ -91,8 +81,10 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
         }
         if (std::strncmp(option, "--", 2) != 0) {
             if (addressGiven) return kRefusals.usageError("extra argument", shownValue(option).c_str());
-            if (!parseAddress(option, options)) {
-                return kRefusals.refuse("HOST:PORT", option, "an IP address, a colon and a port from 1 to 65535");
+            std::string problem;
+            if (!readServerAddress(option, options.server, problem)) {
+                std::fprintf(stderr, "%s: %s\n", kProgram, problem.c_str());
+                return Request::Refused;
             }
             addressGiven = true;
             continue;
@@ -110,6 +102,8 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
         } else if (std::strcmp(option, "--token") == 0) {
             if (!parseToken(value, options.token)) return kRefusals.refuse(option, value, "takes the 16 hexadecimal digits printed");
             tokenGiven = true;
+        } else if (std::strcmp(option, "--ca") == 0) {
+            options.caPath = value;
         } else if (std::strcmp(option, "--script") == 0) {
             options.scriptPath = value;
         } else if (std::strcmp(option, "--ticks") == 0) {
@@ -129,7 +123,8 @@ Request parsePlayerOptions(int argc, char** argv, PlayerOptions& options) {
             return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }
     }
-    if (!addressGiven) return kRefusals.usageError("no server given:", "HOST:PORT");
+    if (!addressGiven) return kRefusals.usageError("no server given:", "ADDRESS");
+    if (options.caPath && !options.server.secure) return kRefusals.usageError("--ca goes with", "a wss:// address");
     if (!requestGiven) return kRefusals.usageError("no request given:", "--open, --join CODE or --quick");
     if (options.computer && options.scriptPath) return kRefusals.usageError("either --script or --computer, not", "both");
     if (tokenGiven) {

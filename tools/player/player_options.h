@@ -4,13 +4,14 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/server_address.h"
 #include "online/match_client.h"
 #include "online/room_code.h"
 
 // What volley-player is asked to do.
 struct PlayerOptions {
-    std::string host;  // an IP address
-    std::uint16_t port = 0;
+    ServerAddress server;
+    const char* caPath = nullptr;  // with wss://: a certificate trusted beside the system's
     online::MatchClient::Request request = online::MatchClient::Request::QuickMatch;
     online::RoomCode code{};
     online::ReturnToken token = 0;     // with --token: the side's way back
