@@ -206,8 +206,7 @@ awk -v ticks=$(( ${ANSWER#left } - start_tick )) -v ns=$(( $(date +%s%N) - start
 ask status
 echo "the page's match: $ANSWER"
 
-hold_key Escape
-wait_game_exit 20
+escape_until_exit 20
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape ended the game with status $GAME_STATUS, expected 0"; }
 echo "ok: Escape ended the game with status 0 in $GAME_EXIT_SECONDS s"
 ask gone 20

@@ -63,8 +63,6 @@ echo "ok: its green is 0, as for every seed from a tick shorter than 0.177 s"
 
 # Bounded as the other window tests' ends are: a sanitized game's exit (its
 # leak check) on a busy machine may take seconds; the time is said below.
-timeout 5 xdotool keydown Escape
-wait_game_exit 20
-timeout 5 xdotool keyup Escape
+escape_until_exit 20
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
 echo "ok: Escape ended the game with status 0, ${GAME_EXIT_SECONDS} s after the key went down"

@@ -100,8 +100,6 @@ done
 # Scaled by 800 / 1024: the domes' row 590 shows at 65 + 461 = 526.
 check_domes "$WORK_DIR/resized.png" 200 600 526 "resized to 800 x 600, black bars on rows 0-64 and 535-599"
 
-timeout 5 xdotool keydown Escape
-wait_game_exit 10
-timeout 5 xdotool keyup Escape
+escape_until_exit 10
 [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "Escape: exit status $GAME_STATUS, expected 0"; }
 echo "ok: Escape ended the game with status 0"

@@ -69,8 +69,7 @@ one_case() {
     wait_for_over "$name"
     wait_for_window >/dev/null
     readable "$name" "$SENTENCE"
-    hold_key Escape
-    wait_game_exit 20
+    escape_until_exit 20
     [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "$name: Escape ended the game with status $GAME_STATUS, expected 0"; }
     if grep -qE 'runtime error|Sanitizer' "$WORK_DIR/game.err"; then
         show_game_output

@@ -65,6 +65,13 @@ wait_exit() {  # NAME: at most 20 s; fails unless it ends with status 0
     [[ $status == 0 ]] || { show_output "$1"; fail "the $1 game ended with status $status, expected 0"; }
 }
 
+# Escape held in NAME's display until that game ends (see escape_until_exit).
+escape_until_ended() {  # NAME
+    DISPLAY=${display_of[$1]} timeout 5 xdotool keydown Escape || fail "xdotool cannot press Escape"
+    wait_exit "$1"
+    DISPLAY=${display_of[$1]} timeout 5 xdotool keyup Escape || true
+}
+
 # Text drawn over the court: pixels of AREA that differ from the court's picture.
 text_pixels() { changed_pixels "$1" "$(background_png)" 8% "$2"; }  # IMAGE AREA
 NOTICE_AREA=600x40+212+115  # the middle, under the score lines
@@ -191,8 +198,7 @@ echo "ok: the joiner, stopped for 2 s, was taken for gone and came back to its s
 read_columns
 if (( column[join:right] < 768 )); then check_key_moves join Right right 1 Left; else check_key_moves join Left right -1 Right; fi
 
-hold join Escape 0.15
-wait_exit join
+escape_until_ended join
 echo "ok: Escape ended the joiner with status 0"
 wait_for_line host '^partner gone$' 2
 sleep 1
@@ -200,8 +206,7 @@ shot host "$WORK_DIR/gone.png"
 gone_text=$(text_pixels "$WORK_DIR/gone.png" "$NOTICE_AREA")
 (( gone_text >= 2000 )) || fail "the host does not say its partner is gone ($gone_text pixels of notice)"
 echo "ok: the host says its partner is gone ($gone_text pixels of notice)"
-hold host Escape 0.15
-wait_exit host
+escape_until_ended host
 echo "ok: Escape ended the host with status 0"
 mkdir -p "$BUILD_DIR/screenshots"
 cp "$WORK_DIR/host-playing.png" "$BUILD_DIR/screenshots/online-host.png"
