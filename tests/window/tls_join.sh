@@ -32,8 +32,7 @@ wait_for() {  # FILE REGEX: the first matching line, within $limit s
 
 escape_ends_game() {  # WHAT
     wait_for_window >/dev/null
-    hold_key Escape
-    wait_game_exit 20
+    escape_until_exit 20
     [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "$1: Escape ended the game with status $GAME_STATUS"; }
     if grep -qE 'runtime error|Sanitizer' "$WORK_DIR/game.err"; then
         show_game_output
