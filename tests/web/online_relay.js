@@ -12,7 +12,7 @@ const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
 const { check, sayTally } = require('./checks');
-const { statusOf, ticksASecond, waitForStatus } = require('./page_lib');
+const { playRoomAgainstPlayer } = require('./page_against_player');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
 const webBuild = path.resolve(process.argv[3] || 'build/web');
@@ -67,39 +67,12 @@ async function match(session) {
   await page.goto(`${session.url}?server=127.0.0.1:${pageRelay}`);
   await page.waitForFunction(() => /score \d+ : \d+/.test(document.getElementById('game').getAttribute('aria-label')),
     { timeout: 60000 });
-  await page.click('#keys .show-online');
-  await page.click('#open-room');
-  await page.waitForFunction(() => document.getElementById('room-code').textContent !== '', { timeout: 20000 });
-  const code = await page.$eval('#room-code', (element) => element.textContent);
-  const lastTick = seconds * await ticksASecond(page);
-  await page.evaluate((t) => Module._volley_online_stop_at(t), lastTick);
-
-  const player = spawn(path.join(buildDir, 'volley-player'), [`127.0.0.1:${playerRelay}`, '--join', code,
-    '--computer', '--ticks', String(lastTick), '--timeout', String(seconds + 90)], { stdio: ['ignore', 'pipe', 'pipe'] });
-  children.push(player);
-  let output = '';
-  player.stdout.on('data', (chunk) => { output += chunk; });
-  player.stderr.on('data', (chunk) => { output += chunk; });
-  const ended = new Promise((resolve) => player.once('exit', resolve));
-
-  await page.waitForFunction(() => JSON.parse(Module.UTF8ToString(Module._volley_online_status())).phase ===
-    JSON.parse(Module.UTF8ToString(Module._volley_online_numbers())).phases.playing, { timeout: 20000 });
-  // The computer plays the page's side too: 9 held until the page says so.
-  // A tick the page holds for its partner's keys takes none of ours, and a
-  // busy machine holds many: the key stays down for as long as that takes.
-  await page.keyboard.down('Digit9');
-  const switched = await waitForStatus(page, (status) => status.switchOn, 30);
-  await page.keyboard.up('Digit9');
-  check('the computer plays the page\'s side', switched !== null);
-
-  const status = await ended;
-  const final = /^final (\d+) ([0-9a-f]+)$/m.exec(output);
+  const { lastTick, switched, status, final, output, end } = await playRoomAgainstPlayer(page, {
+    player: path.join(buildDir, 'volley-player'), address: `127.0.0.1:${playerRelay}`, seconds, children,
+  });
+  check('the computer plays the page\'s side', switched);
   check(`the native player played to tick ${lastTick}`, status === 0 && final && Number(final[1]) === lastTick,
     output.slice(-400));
-  await page.waitForFunction(() => Module._volley_online_settled() === 1, { timeout: 30000 }).catch(() => {});
-  const end = await statusOf(page);
-  console.log(`page: ${JSON.stringify(end)}`);
-  console.log(`native player: ${output.trim().split('\n').at(-1)}`);
   check(`the page settled at tick ${lastTick}`, end.tick === lastTick);
   check(`the page and the native player end on the same world (${end.checksum})`,
     final !== null && end.checksum === final[2], final?.[2]);
