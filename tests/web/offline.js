@@ -56,6 +56,24 @@ const updateWorker = (page) => page.evaluate(async () => {
   }));
 });
 
+// The page opened once the new build's worker has taken over. The browser
+// lets it take over when the last page of the build before has closed, which
+// it learns a moment after that page's close returns (seconds on a busy
+// machine): a page opened meanwhile is the old worker's and keeps the new one
+// waiting, so such a page is closed and another opened, for a minute at most.
+async function openOnceTakenOver(session, mark) {
+  const until = Date.now() + 60000;
+  for (;;) {
+    const page = await openGame(session, { viewport: phone });
+    await keptForOffline(page, 'the new build');
+    const served = await page.evaluate(() => fetch('page.js').then((r) => r.text()));
+    const waiting = await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.waiting !== null));
+    if ((served.includes(mark) && !waiting) || Date.now() > until) return page;
+    await page.close();
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+}
+
 // The names of the caches the page's service workers keep.
 const caches = (page) => page.evaluate(() => window.caches.keys());
 
@@ -160,8 +178,7 @@ withBrowser(builtPage, async (session) => {
     }
     ok('a new build waits, kept, while a page of the build before is open, which goes on with its own files');
     await next.close();
-    const after = await openGame(session, { viewport: phone });
-    await keptForOffline(after, 'the new build');
+    const after = await openOnceTakenOver(session, 'a new build');
     const newCaches = await caches(after);
     const servedAfter = await after.evaluate(() => fetch('page.js').then((r) => r.text()));
     if (!servedAfter.includes('a new build') || newCaches.length !== 1 || newCaches[0] === oldCache) {

@@ -70,24 +70,59 @@ async function checkWayBack(page, what, words) {
   check(`${what}: back on the local game`, panelGone && local);
 }
 
+// Polls test() until it gives a value other than null, for up to `seconds`;
+// the value, or null.
+async function waitUntil(test, seconds) {
+  const end = Date.now() + seconds * 1000;
+  for (;;) {
+    const value = await test();
+    if (value !== null || Date.now() > end) return value;
+    await sleep(50);
+  }
+}
+
+// Where the side's player stands on both courts once both agree and it has
+// stood still for a fifth of a second; null if it never does in 10 s.
+const standingOnBoth = (pages, sideIndex) => {
+  let last = null;
+  return waitUntil(async () => {
+    const xs = await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
+    const still = last !== null && xs.every((x, i) => x === last[i]);
+    last = xs;
+    if (!still || Math.abs(xs[0] - xs[1]) >= 0.001) return null;
+    await sleep(200);
+    return xs;
+  }, 10);
+};
+
 // A key held on one page moves that page's player on both courts, and the
-// other player stays. A point scored meanwhile puts both players back at their
-// start: such a try is made again, three times at most.
+// other player stays. The key is held until the holder's own court shows it
+// moved (a busy machine can stall a page longer than any fixed hold), then let
+// go, and both courts are read once the partner's copy has caught up. A point
+// scored meanwhile puts both players back at their start: such a try is made
+// again, five times at most.
 async function checkKeyMovesBoth(pages, row) {
-  const [holder] = pages.filter((page) => page.side === row.side);
+  const holderIndex = pages.findIndex((page) => page.side === row.side);
+  const holder = pages[holderIndex].page;
   const sideIndex = row.side === 'left' ? 0 : 1;
-  for (let attempt = 1; attempt <= 3; ++attempt) {
+  for (let attempt = 1; attempt <= 5; ++attempt) {
+    // The players go back to their start only when a point's pause (a quarter
+    // second) ends, so the try starts after 40 ticks with the score unchanged.
     const score = await scoreOf(pages[0].page);
+    const { tick } = await statusOf(holder);
+    await waitForStatus(holder, (s) => s.tick >= tick + 40, 20);
+    if (await scoreOf(pages[0].page) !== score) continue;
     const before = await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
     const otherBefore = await Promise.all(pages.map(({ page }) => playerX(page, 1 - sideIndex)));
     // The keys go to the page in front, as a person's would.
-    await holder.page.bringToFront();
-    await holder.page.focus('#game');
-    await holder.page.keyboard.down(row.key);
-    await sleep(400);
-    await holder.page.keyboard.up(row.key);
-    await sleep(700);  // the partner's copy learns the keys and stands where it stopped
-    const after = await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
+    await holder.bringToFront();
+    await holder.focus('#game');
+    await holder.keyboard.down(row.key);
+    const ranOnHolder = async () => (await playerX(holder, sideIndex) - before[holderIndex]) * row.direction > 60;
+    await waitUntil(async () => (await ranOnHolder() ? true : null), 10);
+    await holder.keyboard.up(row.key);
+    const after = await standingOnBoth(pages, sideIndex) ||
+      await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
     const otherAfter = await Promise.all(pages.map(({ page }) => playerX(page, 1 - sideIndex)));
     if (await scoreOf(pages[0].page) !== score) continue;
     const moved = after.map((x, i) => (x - before[i]) * row.direction);
@@ -111,7 +146,7 @@ const setHidden = (page, hidden) => page.evaluate((value) => {
 }, hidden);
 
 // The host's tab hidden for two seconds: the guest plays on against the
-// computer; shown again, the host is back in the match within a second, at
+// computer; shown again, the host is back in the match, at
 // the guest's tick, and the guest is told.
 async function checkHiddenTab(host, guest) {
   await setHidden(host, true);
@@ -121,17 +156,22 @@ async function checkHiddenTab(host, guest) {
   const before = await statusOf(guest);
   const shownAt = Date.now();
   await setHidden(host, false);
-  const back = await waitForStatus(host, (s) => s.phaseName === 'playing' && s.tick > before.tick, 10);
+  // Coming back is a new connection and the server's state of the match: on a
+  // busy machine that has taken over ten seconds, so the wait is generous.
+  const back = await waitForStatus(host, (s) => s.phaseName === 'playing' && s.tick > before.tick, 40);
   // The time is reported; the check is that the host jumped to the guest's
   // tick rather than played the gap (measured: see the line printed).
   const took = Date.now() - shownAt;
   console.log(`time from the tab shown again to playing at the partner's tick: ${took} ms`);
   check('shown again, the host plays on from the guest\'s tick, on its own side',
-    back !== null && back.side === 'left');
+    back !== null && back.side === 'left', back ? '' : `the host: ${JSON.stringify(await statusOf(host))}`);
   if (!back) return;
-  const [hostNow, guestNow] = [await statusOf(host), await statusOf(guest)];
-  check(`the host's tick is the guest's, give or take a round trip (${hostNow.tick}, ${guestNow.tick})`,
-    Math.abs(hostNow.tick - guestNow.tick) <= 30);
+  // Both read at once; the pages may stand a round trip apart, and a busy
+  // machine's stalls add to it, but half a second stays well short of the two
+  // seconds hidden, which a host playing the gap would be behind.
+  const [hostNow, guestNow] = await Promise.all([statusOf(host), statusOf(guest)]);
+  check(`the host's tick is the guest's, give or take half a second (${hostNow.tick}, ${guestNow.tick})`,
+    Math.abs(hostNow.tick - guestNow.tick) <= 60);
   check('the guest is told the host is back', await waitForStatus(guest, (s) => !s.partnerAway, 5) !== null);
 }
 
@@ -229,7 +269,8 @@ async function matchOfTwoPages(session) {
     await checkKeyMovesBoth(pages, row);
   }
   await checkHiddenTab(host, guest);
-  const status = await statusOf(host);
+  // The host came back on a new connection, measured from its first answered ping.
+  const status = await waitForStatus(host, (s) => s.roundTripMs > 0, 10) || await statusOf(host);
   check(`the round trip is measured (${status.roundTripMs} ms)`, status.roundTripMs > 0);
   const end = await checkSameEnd(pages, session);
   checkNoErrors(session, 'the match');

@@ -65,12 +65,8 @@ wait_exit() {  # NAME: at most 20 s; fails unless it ends with status 0
     [[ $status == 0 ]] || { show_output "$1"; fail "the $1 game ended with status $status, expected 0"; }
 }
 
-# Escape held in NAME's display until that game ends (see escape_until_exit).
-escape_until_ended() {  # NAME
-    DISPLAY=${display_of[$1]} timeout 5 xdotool keydown Escape || fail "xdotool cannot press Escape"
-    wait_exit "$1"
-    DISPLAY=${display_of[$1]} timeout 5 xdotool keyup Escape || true
-}
+# Escape held in NAME's display until that game ends (see key_down_during).
+escape_until_ended() { DISPLAY=${display_of[$1]} key_down_during Escape wait_exit "$1"; }  # NAME
 
 # Text drawn over the court: pixels of AREA that differ from the court's picture.
 text_pixels() { changed_pixels "$1" "$(background_png)" 8% "$2"; }  # IMAGE AREA

@@ -174,15 +174,18 @@ wait_game_exit() {
     wait "$GAME_PID" && GAME_STATUS=0 || GAME_STATUS=$?
 }
 
-# Escape held down until the game ends, at most LIMIT seconds, then let go: a
-# game slowed to a few ticks a second by a busy machine can miss a short press
-# between two of its ticks. Sets GAME_STATUS and GAME_EXIT_SECONDS (from the
-# key going down), as wait_game_exit does.
-escape_until_exit() {  # LIMIT
-    timeout 5 xdotool keydown Escape || fail "xdotool cannot press Escape"
-    wait_game_exit "$1"
-    timeout 5 xdotool keyup Escape || true
+# KEY held down while COMMAND runs, then let go: a game slowed to a few ticks
+# a second by a busy machine can miss a short press between two of its ticks.
+key_down_during() {  # KEY COMMAND...
+    timeout 5 xdotool keydown "$1" || fail "xdotool cannot press $1"
+    "${@:2}"
+    timeout 5 xdotool keyup "$1" || true
 }
+
+# Escape held down until the game ends, at most LIMIT seconds. Sets
+# GAME_STATUS and GAME_EXIT_SECONDS (from the key going down), as
+# wait_game_exit does.
+escape_until_exit() { key_down_during Escape wait_game_exit "$1"; }  # LIMIT
 
 # The game samples the keyboard once per 120 Hz tick: 0.15 s (unless told) is
 # about 18 ticks.
