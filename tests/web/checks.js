@@ -20,4 +20,12 @@ function sayTally() {
   process.exitCode = failures ? 1 : 0;
 }
 
-module.exports = { check, sayTally };
+// Runs a script's checks, says the tally, and calls cleanUp() however they ended.
+function runChecks(body, cleanUp = () => {}) {
+  return body().then(sayTally, (error) => {
+    console.log(`FAIL: ${error.stack || error}`);
+    process.exitCode = 1;
+  }).finally(cleanUp);
+}
+
+module.exports = { check, runChecks, sayTally };

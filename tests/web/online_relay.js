@@ -11,7 +11,7 @@ const path = require('path');
 const readline = require('readline');
 const { sleep, withBrowser } = require('../../web/chromium');
 
-const { check, sayTally } = require('./checks');
+const { check, runChecks } = require('./checks');
 const { playRoomAgainstPlayer } = require('./page_against_player');
 
 const buildDir = path.resolve(process.argv[2] || 'build/test');
@@ -87,14 +87,5 @@ async function match(session) {
     count('checksums-compared') >= 2 * (seconds - 2) && count('resyncs') === 0, counters);
 }
 
-async function main() {
-  await withBrowser(path.join(webBuild, 'page'), match, { matchServer, chromiumFlags: BOTH_IN_VIEW });
-  sayTally();
-  children.forEach((child) => child.kill());
-}
-
-main().catch((error) => {
-  console.log(`FAIL: ${error.stack || error}`);
-  process.exitCode = 1;
-  children.forEach((child) => child.kill());
-});
+runChecks(() => withBrowser(path.join(webBuild, 'page'), match, { matchServer, chromiumFlags: BOTH_IN_VIEW }),
+  () => children.forEach((child) => child.kill()));

@@ -9,7 +9,7 @@
 const path = require('path');
 const { withBrowser } = require('../../web/chromium');
 
-const { check, sayTally } = require('./checks');
+const { check, runChecks } = require('./checks');
 const { playRoomAgainstPlayer } = require('./page_against_player');
 
 const buildDir = path.resolve(process.argv[2]);
@@ -42,14 +42,5 @@ async function match(session) {
   check('no error in the page', errors.length === 0, errors.join(' | '));
 }
 
-async function main() {
-  await withBrowser(null, match, { url, chromiumFlags: CHROMIUM_FLAGS });
-  sayTally();
-  children.forEach((child) => child.kill());
-}
-
-main().catch((error) => {
-  console.log(`FAIL: ${error.stack || error}`);
-  process.exitCode = 1;
-  children.forEach((child) => child.kill());
-});
+runChecks(() => withBrowser(null, match, { url, chromiumFlags: CHROMIUM_FLAGS }),
+  () => children.forEach((child) => child.kill()));
