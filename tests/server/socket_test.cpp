@@ -507,6 +507,10 @@ TEST(ForwardedSocketTest, TheLimitPerAddressCountsTheForwardedAddress) {
         {"one IPv6 /64", true, {"2001:db8::1", "2001:db8::2"}, 1},
         {"garbage and nothing: the front's own", true, {"garbage", "", nullptr}, 2},
         {"not behind a front", false, {"203.0.113.5", "203.0.113.6"}, 1},
+        // More than the TCP connections one address may open (9 here): the
+        // front's are not limited at accept, its players are by the hall.
+        {"a busy front", true, {"192.0.2.1", "192.0.2.2", "192.0.2.3", "192.0.2.4", "192.0.2.5", "192.0.2.6",
+                                "192.0.2.7", "192.0.2.8", "192.0.2.9", "192.0.2.10", "192.0.2.11", "192.0.2.1"}, 1},
     };
     for (const Case& c : cases) {
         ServerOptions options;
@@ -533,6 +537,7 @@ TEST(ForwardedSocketTest, TheLimitPerAddressCountsTheForwardedAddress) {
         }
         EXPECT_EQ(server.counters().connections, c.headers.size()) << c.name;
         EXPECT_EQ(server.counters().refusals[static_cast<int>(RefusalReason::TooManyConnections)], c.refused) << c.name;
+        EXPECT_EQ(server.counters().refusedAtAccept, 0u) << c.name;
     }
 }
 
