@@ -164,7 +164,7 @@ done
 list=${ports[*]}
 front_start "$folder/front" "${list// /,}" "$cert" "$key" "$port" 2> "$folder/front/start.err" ||
     give_up "the front (nginx) did not start on port $port: $(sed -n 's/.*\[emerg\] [0-9#]*: //p' "$folder/front/error.log" |
-        tail -n 1)"
+        head -n 1)"
 parts+=("front $front_pid")
 echo "front $front_pid $front_port" >> "$folder/parts"
 echo "https://127.0.0.1:$front_port/"
