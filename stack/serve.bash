@@ -13,6 +13,10 @@
 # "front PID PORT".
 set -u
 folder=$1 processes=$2 port=$3 cert=$4 key=$5 server=$6 page=$7 run=$8
+# Whole paths: the processes run in RUN, and nginx in FOLDER/front.
+mkdir -p "$folder"
+folder=$(realpath "$folder") server=$(realpath "$server") page=$(realpath "$page") run=$(realpath "$run")
+[[ -z $cert ]] || { cert=$(realpath "$cert") key=$(realpath "$key"); }
 source "$(dirname "${BASH_SOURCE[0]}")/front.bash"
 # How the processes are told that X-Forwarded-For, from the front, is the
 # player's address.
@@ -65,6 +69,19 @@ give_up() {
 
 # last_words FILE: the file's last line, for a sentence.
 last_words() { tail -n 1 "$1" 2> /dev/null | tr -d '\r'; }
+
+# first_words FILE: its first line that is not empty: a program refusing to
+# start says why first, and its usage after.
+first_words() { grep -m1 . "$1" 2> /dev/null | tr -d '\r'; }
+
+# front_complaint: why nginx did not start: its first complaint (a port in
+# use leads to a last one that says only "still could not bind()"), or what
+# front_start said.
+front_complaint() {
+    local emerg
+    emerg=$(sed -n 's/.*\[emerg\] [0-9#]*: //p' "$folder/front/error.log" 2> /dev/null | head -n 1)
+    [[ -n $emerg ]] && echo "$emerg" || first_words "$folder/front/start.err"
+}
 
 # redis_start: Redis on a free port, no persistence, its files in
 # FOLDER/redis; sets redis_pid and redis_port. A port taken meanwhile is
@@ -131,7 +148,7 @@ watch() {
             front_pid=
             give_up "the front (nginx) ended with status $status: $(last_words "$folder/front/error.log")"
         elif [[ $ended == "$redis_pid" ]]; then
-            say "Redis ended: rooms by code still open and play, quick matches pair within a process."
+            say "Redis ended (status $status): rooms by code still open and play."
         fi
         live=0
         for i in "${!process_pids[@]}"; do
@@ -157,14 +174,14 @@ parts+=("redis $redis_pid")
 echo "redis $redis_pid $redis_port" >> "$folder/parts"
 ports=()
 for ((i = 0; i < processes; ++i)); do
-    process_start "$i" || give_up "process $i (volley-server --shard $i) did not start: $(last_words "$folder/process-$i.err")"
+    process_start "$i" ||
+        give_up "process $i (volley-server --shard $i) did not start: $(first_words "$folder/process-$i.err")"
     ports+=("$process_port")
     echo "process $i ${process_pids[i]} $process_port" >> "$folder/parts"
 done
 list=${ports[*]}
 front_start "$folder/front" "${list// /,}" "$cert" "$key" "$port" 2> "$folder/front/start.err" ||
-    give_up "the front (nginx) did not start on port $port: $(sed -n 's/.*\[emerg\] [0-9#]*: //p' "$folder/front/error.log" |
-        head -n 1)"
+    give_up "the front (nginx) did not start on port $front_port: $(front_complaint)"
 parts+=("front $front_pid")
 echo "front $front_pid $front_port" >> "$folder/parts"
 echo "https://127.0.0.1:$front_port/"
