@@ -5,8 +5,8 @@
 # processes; the desktop game joins a page's room by wss://; a process killed
 # mid-match tells its players, and a new room still plays; so does one with
 # Redis stopped; each process's /metrics is Prometheus's text format; and the
-# stack stops everything on SIGTERM. First, ./serve's command line refused,
-# and a stack whose front cannot start says so and leaves nothing running.
+# stack stops everything on SIGTERM. Also ./serve --help, and a stack whose
+# front cannot start says so and leaves nothing running.
 #   bash serve.sh BUILD_DIR WEB_BUILD_DIR
 set -u
 BUILD_DIR=$(cd "${1:?usage: serve.sh BUILD_DIR WEB_BUILD_DIR}" && pwd)
@@ -89,14 +89,7 @@ pair() {
         test -n "$sum" -a "$(sed -n "s/^final $ticks //p" "$work/$name-guest.out")" == "$sum"
 }
 
-# --- ./serve's command line, refused before anything is installed or built.
-"$top/serve" --processes 3 --bogus > "$work/out" 2> "$work/err"
-check "./serve --bogus: status" "$?" 2
-ok "./serve --bogus: says so in a sentence" grep -qx "serve: unknown option --bogus" "$work/err"
-"$top/serve" --processes 32 > "$work/out" 2> "$work/err"
-check "./serve --processes 32: status" "$?" 2
-"$top/serve" --cert "$work/err" > "$work/out" 2> "$work/err"
-check "./serve --cert without --key: status" "$?" 2
+# --- ./serve's help (its refusals are tests/tools/command_lines.sh's).
 "$top/serve" --help > "$work/out" 2> "$work/err"
 check "./serve --help: status" "$?" 0
 ok "./serve --help: the usage" grep -q "^usage: ./serve \[--processes N\]" "$work/out"

@@ -165,6 +165,14 @@ done <<'TABLE'
 ./play|--web --bogus|2|unknown option --bogus
 ./play|--bogus|2|unknown option --bogus
 ./play|extra|2|extra argument extra
+./serve|--bogus|6|unknown option --bogus
+./serve|extra|6|extra argument extra
+./serve|--port|6|no value after --port
+./serve|--port 65536|1|P '65536': a whole number from 0 to 65535
+./serve|--processes 0|1|N '0': a whole number from 1 to 31
+./serve|--processes 32|1|N '32': a whole number from 1 to 31
+./serve|--cert README.md|6|--cert and --key go together
+./serve|--cert missing.pem --key missing.pem|1|cannot read missing.pem
 ./package|extra|2|extra argument extra
 ./package|--bogus|2|unknown option --bogus
 scripts/package-web|extra|2|extra argument extra
