@@ -17,6 +17,8 @@ bool readRoomCode(std::string_view typed, RoomCode& code) {
     return true;
 }
 
+std::string roomPath(const RoomCode& code) { return "/?room=" + roomCodeText(code); }
+
 std::string roomCodeText(const RoomCode& code) { return std::string(code.begin(), code.end()); }
 
 }  // namespace online

@@ -24,6 +24,8 @@ bool isRoomCodeSymbol(char symbol);
 bool readRoomCode(std::string_view typed, RoomCode& code);
 
 std::string roomCodeText(const RoomCode& code);
+// The WebSocket target that joins the room: a front routes it by the code.
+std::string roomPath(const RoomCode& code);
 
 // A code whose symbols are drawn from `randomBits` (a source of uniform
 // 32-bit numbers), each symbol without bias.
