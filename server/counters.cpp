@@ -44,6 +44,7 @@ std::string Counters::line() const {
     add("rooms-opened", roomsOpened);
     add("rooms-closed", roomsClosed);
     add("quick-matches", quickMatches);
+    add("quick-matches-sent-on", quickMatchesSentOn);
     add("matches-started", matchesStarted);
     add("players-gone", playersGone);
     add("players-back", playersBack);

@@ -11,7 +11,8 @@ namespace {
 const char* const kProgram = kServerProgram;
 const char* const kUsage =
     "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
-    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]";
+    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]\n"
+    "       [--redis HOST:PORT]";
 
 }  // namespace
 
@@ -36,6 +37,9 @@ void printServerHelp() {
         "                         told)\n"
         "  --gone-after SECONDS   a player silent this long in a match is gone: the\n"
         "                         computer takes its side (1 unless told; 1 to 60)\n"
+        "  --redis HOST:PORT      share the quick match's waiting players with the other\n"
+        "                         processes using the Redis server there; while it does\n"
+        "                         not answer, the quick match pairs within this process\n"
         "  --help                 print this and exit\n"
         "The counters are printed again when the server stops (SIGINT or SIGTERM).\n",
         kProgram, kUsage);
@@ -83,6 +87,13 @@ Request parseServerOptions(int argc, char** argv, ServerProgramOptions& options)
         } else if (std::strcmp(option, "--gone-after") == 0) {
             if (!parseWholeNumber(value, 1, 60, number)) return kRefusals.refuse(option, value, "takes a whole number of seconds from 1 to 60");
             options.server.limits.silentInMatch = static_cast<double>(number);
+        } else if (std::strcmp(option, "--redis") == 0) {
+            const char* colon = std::strrchr(value, ':');
+            if (!colon || colon == value || !parseWholeNumber(colon + 1, 1, 65535, number)) {
+                return kRefusals.refuse(option, value, "takes HOST:PORT, a port from 1 to 65535");
+            }
+            options.server.redisHost.assign(value, colon);
+            options.server.redisPort = static_cast<std::uint16_t>(number);
         } else {
             return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }

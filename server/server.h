@@ -15,6 +15,10 @@ struct ServerOptions {
     std::uint16_t port = 8000;  // 0: any free port
     std::string pageFolder;     // empty: no files served
     std::string recordFolder;   // empty: no records
+    // The quick match's waiting list shared with other processes, in the
+    // Redis server there; an empty host: pairs within this process alone.
+    std::string redisHost;
+    std::uint16_t redisPort = 0;
     Limits limits;
 };
 
