@@ -113,6 +113,9 @@ volley-server|--record WORK/missing|--record WORK/missing: No such file or direc
 volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
 volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
 volley-server|--gone-after 61|--gone-after 61: takes a whole number of seconds from 1 to 60
+volley-server|--redis 6379|--redis 6379: takes HOST:PORT, a port from 1 to 65535
+volley-server|--redis localhost:0|--redis localhost:0: takes HOST:PORT, a port from 1 to 65535
+volley-server|--redis :6379|--redis :6379: takes HOST:PORT, a port from 1 to 65535
 volley-player|--open|no server given: ADDRESS
 volley-player|127.0.0.1:80|no request given
 volley-player|127.0.0.1:0 --open|ADDRESS 127.0.0.1:0: a port is a whole number from 1 to 65535
