@@ -96,6 +96,7 @@ ok "./serve --help: the usage" grep -q "^usage: ./serve \[--processes N\]" "$wor
 
 # --- The stack.
 stack_start stack 0
+serve_pid=$stack_pid
 stack=$work/stack
 url=$(wait_for_line "$work/stack.out" '^https://' 120)
 [[ $url =~ ^https://127\.0\.0\.1:([0-9]+)/$ ]] ||
@@ -227,12 +228,16 @@ ok "Redis no longer answers" test "$(redis-cli -h 127.0.0.1 -p "$redis_port" pin
 pair "Redis stopped" 240
 
 # --- SIGTERM stops everything the stack started.
-kill -TERM "$stack_pid"
-timeout 60 tail --pid "$stack_pid" -f /dev/null
-wait "$stack_pid"
+kill -TERM "$serve_pid"
+timeout 60 tail --pid "$serve_pid" -f /dev/null
+wait "$serve_pid"
 check "the stack, told to stop: status" "$?" 0
 left=$(awk '$1 == "redis" || $1 == "front" { print $2 } $1 == "process" { print $3 }' "$stack/parts" |
     while read -r pid; do running "$pid" && echo "$pid"; done)
 check "the stack, told to stop: none of its parts left running" "$left" ""
 started=()
+if ((failures > 0)); then
+    echo "--- the stack's standard error:"
+    cat "$work/stack.err"
+fi
 finish
