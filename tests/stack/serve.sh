@@ -163,6 +163,7 @@ for k in $(seq 10); do
     grep -q "\"GET /?room=$first " "$stack/front/access.log" && across=$((across + 1))
 done
 distinct=$(fold -w1 <<< "$symbols" | sort -u | tr -d '\n')
+echo "quick matches: the rooms' first symbols $symbols; $across of ten second players sent to another process's room"
 ok "the quick matches' rooms lie in more than one process (first symbols $symbols)" test "${#distinct}" -ge 2
 ok "second players were sent to another process's room ($across pairs of ten)" test "$across" -ge 1
 
