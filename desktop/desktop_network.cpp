@@ -25,7 +25,8 @@ public:
         target = server;
         link->connect(target);
     }
-    void reconnect() override {
+    void reconnect(const std::string& path) override {
+        target.path = path;
         link = std::make_unique<ClientLink>(loop);
         link->connect(target);
     }
@@ -95,8 +96,8 @@ std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::u
 }
 
 std::unique_ptr<MatchNetwork> joinMatchServer(const ServerAddress& server, const std::string& caFile,
-                                              std::string& problem) {
-    LinkTarget target{{}, server.port, server.host, nullptr};
+                                              const std::string& path, std::string& problem) {
+    LinkTarget target{{}, server.port, server.host, nullptr, path};
     if (server.secure && !(target.trust = LinkTrust::load(caFile, problem))) return nullptr;
     // A name is looked up once, before the game's loop starts: the one wait
     // of online play, and the link itself takes addresses only, each tried

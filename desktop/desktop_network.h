@@ -20,10 +20,11 @@ std::unique_ptr<MatchNetwork> hostMatchServer(const std::string& address, std::u
                                               std::uint16_t& listening, std::string& problem);
 
 // Connects to the match server at `server` (over TLS for wss://, trusting
-// the system's certificates and `caFile`'s when not empty). Null, with the
-// reason in `problem`, when the name has no address or the file cannot be read.
+// the system's certificates and `caFile`'s when not empty), opening the
+// WebSocket at `path`. Null, with the reason in `problem`, when the name has
+// no address or the file cannot be read.
 std::unique_ptr<MatchNetwork> joinMatchServer(const ServerAddress& server, const std::string& caFile,
-                                              std::string& problem);
+                                              const std::string& path, std::string& problem);
 
 // Whether a wss:// link could trust the system's certificates and `caFile`'s
 // (none when empty): false, with why in `problem`, for a file that cannot be

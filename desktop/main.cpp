@@ -99,7 +99,7 @@ bool startOnlineMatch(const LaunchOptions& options, const Stage& stage, OnlineMa
         online.network = hostMatchServer(options.listen, options.port, stage.scenery->ballRadius(), port, problem);
         if (online.network) online.play.emplace(*online.network, MatchPlay::Hosting{port}, stage);
     } else {
-        online.network = joinMatchServer(options.server, options.caFile, problem);
+        online.network = joinMatchServer(options.server, options.caFile, online::roomPath(options.code), problem);
         const std::string address = (options.server.secure ? "wss://" : "") + hostAndPort(options.server);
         if (online.network) online.play.emplace(*online.network, MatchPlay::Joining{address, options.code}, stage);
     }

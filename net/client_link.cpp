@@ -131,6 +131,7 @@ struct StreamLink : ClientLink::Impl, std::enable_shared_from_this<StreamLink<Ne
         }
         if (endpoints.empty()) return fail("no address to connect to");
         name = target.name;
+        path = target.path;
         const bool ipv6 = name.find(':') != std::string::npos;
         hostField = (ipv6 ? "[" + name + "]" : name) + ":" + std::to_string(target.port);
         net::async_connect(socket(), endpoints,
@@ -186,7 +187,7 @@ struct StreamLink : ClientLink::Impl, std::enable_shared_from_this<StreamLink<Ne
 
     void open() {
         ws.binary(true);
-        ws.async_handshake(hostField, "/", [self = this->shared_from_this()](beast::error_code error) {
+        ws.async_handshake(hostField, path, [self = this->shared_from_this()](beast::error_code error) {
             if (error == websocket::error::upgrade_declined && !kSecure) {
                 return self->fail("the server declined the WebSocket (a port for wss:// declines ws://)");
             }
@@ -251,6 +252,7 @@ struct StreamLink : ClientLink::Impl, std::enable_shared_from_this<StreamLink<Ne
     websocket::stream<Next> ws;
     std::string name;
     std::string hostField;
+    std::string path = "/";
     std::string untrusted;   // why the certificate's chain failed, once it has
     bool wrongName = false;  // the chain held, but not for this name
     beast::flat_buffer incoming;

@@ -46,6 +46,7 @@ struct LinkTarget {
     std::uint16_t port = 0;
     std::string name;  // the Host header; with TLS, the name sent and checked against the certificate
     std::shared_ptr<LinkTrust> trust;  // set: wss://, the server's certificate verified against it
+    std::string path = "/";  // the upgrade's target: a join names its room there, for a front to route
 };
 
 // Looks a server's name up, once, before a loop starts: the one wait of

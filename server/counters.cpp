@@ -39,6 +39,8 @@ const std::vector<CounterField>& counterFields() {
         {"rooms-opened", "Rooms opened.", &Counters::roomsOpened},
         {"rooms-closed", "Rooms closed.", &Counters::roomsClosed},
         {"quick-matches", "Pairs made by quick match.", &Counters::quickMatches},
+        {"quick-matches-sent-on", "Quick match askers sent to a room waiting on another process.",
+         &Counters::quickMatchesSentOn},
         {"matches-started", "Matches started.", &Counters::matchesStarted},
         {"players-gone", "Players who left a match going on.", &Counters::playersGone},
         {"players-back", "Players who came back to their match.", &Counters::playersBack},

@@ -15,6 +15,7 @@ struct Counters {
     std::uint64_t roomsOpened = 0;
     std::uint64_t roomsClosed = 0;
     std::uint64_t quickMatches = 0;      // pairs made by quick match
+    std::uint64_t quickMatchesSentOn = 0;  // askers sent to a room waiting on another process
     std::uint64_t matchesStarted = 0;
     std::uint64_t playersGone = 0;
     std::uint64_t playersBack = 0;

@@ -213,6 +213,7 @@ void Hall::joinRoom(ConnectionId id, Peer& peer, const online::RoomCode& code, d
             room.lastActivity = now;
             takeSeat(id, peer, room, side);
             if (room.seats[1 - side].connection) {
+                unofferQuickRoom(room);
                 startMatch(room, now);
             } else {
                 online::encodeWaiting(message);
@@ -250,21 +251,43 @@ void Hall::refuseCode(ConnectionId id, Peer& peer) {
     refuse(id, RefusalReason::NoSuchRoom, "no room has that code");
 }
 
+void Hall::shareWaiting(SharedWaiting* list) { shared = list; }
+
 void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
     if (quickRoom && !waitingQuickPlayerHeard(now)) {
         // Leaving its seat closes its room, and no one waits any more.
         refuse(quickRoom->seats[0].connection, RefusalReason::Idle, "not heard from while waiting for a quick match");
     }
-    if (quickRoom) {
-        Room& room = *quickRoom;
-        quickRoom = nullptr;
-        takeSeat(id, peer, room, 1);
-        online::encodeRoomOpened(room.code, message);
-        send(id);
-        ++counters.quickMatches;
-        startMatch(room, now);
+    if (!shared) {
+        if (quickRoom) {
+            pairQuick(id, peer, *quickRoom, now);
+        } else {
+            waitQuick(id, peer, now);
+        }
         return;
     }
+    if (peer.askedQuick) {
+        refuse(id, RefusalReason::OutOfTurn, "a quick match asked twice");
+        return;
+    }
+    peer.askedQuick = true;
+    quickAskers.push_back(id);
+    serveQuickAskers();
+}
+
+// The second player of the room waiting here: the match starts.
+void Hall::pairQuick(ConnectionId id, Peer& peer, Room& room, double now) {
+    unofferQuickRoom(room);
+    takeSeat(id, peer, room, 1);
+    online::encodeRoomOpened(room.code, message);
+    send(id);
+    ++counters.quickMatches;
+    startMatch(room, now);
+}
+
+// A new room here where the player waits for a partner, offered to the
+// other processes when they are shared.
+void Hall::waitQuick(ConnectionId id, Peer& peer, double now) {
     Room* room = newRoom(now);
     if (!room) {
         refuse(id, RefusalReason::ServerFull, "the server holds all the rooms it can: try later");
@@ -272,11 +295,99 @@ void Hall::quickMatch(ConnectionId id, Peer& peer, double now) {
     }
     room->quick = true;
     quickRoom = room;
+    if (shared) shared->offer(room->code);
     takeSeat(id, peer, *room, 0);
     online::encodeRoomOpened(room->code, message);
     send(id);
     online::encodeWaiting(message);
     send(id);
+}
+
+// The room this process offers waits no more (paired, left or closed).
+void Hall::unofferQuickRoom(const Room& room) {
+    if (&room != quickRoom) return;
+    quickRoom = nullptr;
+    if (shared) shared->withdraw(room.code);
+}
+
+// One question to the shared list at a time: the askers here are served in
+// turn, each against the list as the answer before left it. A room waiting
+// here is claimed back first, so that a player another process sent to it
+// does not find it taken.
+void Hall::serveQuickAskers() {
+    if (servingAskers) return;
+    servingAskers = true;
+    while (!askingShared && nextQuickAsker()) {
+        askingShared = true;
+        if (quickRoom) {
+            const online::RoomCode code = quickRoom->code;
+            shared->claim(code, [this, code](bool claimed, double now) { claimAnswered(code, claimed, now); });
+        } else {
+            shared->take([this](std::optional<SharedWaiting::Taken> taken, double now) {
+                takeAnswered(std::move(taken), now);
+            });
+        }
+    }
+    servingAskers = false;
+}
+
+// The first asker still connected and in no room; 0 when none is left.
+ConnectionId Hall::nextQuickAsker() {
+    while (!quickAskers.empty()) {
+        const auto found = peers.find(quickAskers.front());
+        if (found != peers.end() && !found->second.room) return found->first;
+        quickAskers.pop_front();
+    }
+    return 0;
+}
+
+void Hall::claimAnswered(const online::RoomCode& code, bool claimed, double now) {
+    askingShared = false;
+    const auto found = rooms.find(online::roomCodeText(code));
+    Room* room = found == rooms.end() ? nullptr : found->second.get();
+    if (room && room == quickRoom) {
+        const ConnectionId id = nextQuickAsker();
+        if (!claimed) {
+            // Promised to a player sent here from elsewhere: it waits for that one.
+            quickRoom = nullptr;
+        } else if (id) {
+            quickAskers.pop_front();
+            pairQuick(id, peers.at(id), *room, now);
+        } else {
+            shared->offer(code);  // claimed for an asker who went: offered again
+        }
+    }
+    serveQuickAskers();
+}
+
+void Hall::takeAnswered(std::optional<SharedWaiting::Taken> taken, double now) {
+    askingShared = false;
+    const ConnectionId id = nextQuickAsker();
+    if (taken && !id) {
+        shared->giveBack(taken->entry);
+    } else if (taken) {
+        quickAskers.pop_front();
+        sendToRoom(id, taken->code, now);
+    } else if (id) {
+        quickAskers.pop_front();
+        Peer& peer = peers.at(id);
+        if (quickRoom) {
+            pairQuick(id, peer, *quickRoom, now);
+        } else {
+            waitQuick(id, peer, now);
+        }
+    }
+    serveQuickAskers();
+}
+
+// Paired with a room of another process: the player is told its code, to
+// join it through the front on a new connection, and this one closes.
+void Hall::sendToRoom(ConnectionId id, const online::RoomCode& code, double now) {
+    ++counters.quickMatchesSentOn;
+    online::encodeGoToRoom(code, message);
+    send(id);
+    outbox.close(id);
+    drop(id, now);
 }
 
 // The player waiting for a quick match is still there: its connection is
@@ -539,7 +650,7 @@ void Hall::leaveSeat(Peer& peer, double now) {
     seat.connection = 0;
     Seat& other = room->seats[1 - side];
     if (!room->playing) {
-        if (room == quickRoom) quickRoom = nullptr;
+        unofferQuickRoom(*room);
         seat.taken = false;
         if (!other.connection) closeRoom(*room, "");
         return;
@@ -569,7 +680,7 @@ void Hall::closeRoom(Room& room, const char* why) {
         const auto found = peers.find(id);
         if (found != peers.end()) found->second.room = nullptr;
     }
-    if (&room == quickRoom) quickRoom = nullptr;
+    unofferQuickRoom(room);
     ++counters.roomsClosed;
     rooms.erase(online::roomCodeText(room.code));
     for (ConnectionId id : inside) {

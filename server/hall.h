@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <random>
@@ -17,6 +18,7 @@
 #include "server/match_world.h"
 #include "server/outbox.h"
 #include "server/server_limits.h"
+#include "server/shared_waiting.h"
 
 // What the hall holds now, for /metrics. Rooms by phase rather than a number
 // per room: a label per room code would make a series for every room ever
@@ -64,6 +66,10 @@ public:
     // like anyone (the first to join plays the left side).
     online::RoomCode openRoomForHost(double now);
 
+    // The quick match pairs with players waiting on other processes through
+    // `list` (null: within this process alone). It outlives the hall's use of it.
+    void shareWaiting(SharedWaiting* list);
+
     std::size_t roomCount() const { return rooms.size(); }
     std::size_t connectionCount() const { return peers.size(); }
     // Counted as asked: a walk over the rooms, once a scrape, costs the
@@ -108,6 +114,7 @@ private:
         int side = -1;
         double lastHeard = 0.0;
         double allowance = 0.0;  // messages it may still send now
+        bool askedQuick = false;  // waits for the shared list's answer
     };
     using RoomKey = std::string;
 
@@ -121,6 +128,14 @@ private:
     void refuseCode(ConnectionId id, Peer& peer);
     void sendStart(Room& room, int side, const online::MatchStart& start);
     void quickMatch(ConnectionId id, Peer& peer, double now);
+    void pairQuick(ConnectionId id, Peer& peer, Room& room, double now);
+    void waitQuick(ConnectionId id, Peer& peer, double now);
+    void unofferQuickRoom(const Room& room);
+    void serveQuickAskers();
+    ConnectionId nextQuickAsker();
+    void claimAnswered(const online::RoomCode& code, bool claimed, double now);
+    void takeAnswered(std::optional<SharedWaiting::Taken> taken, double now);
+    void sendToRoom(ConnectionId id, const online::RoomCode& code, double now);
     bool waitingQuickPlayerHeard(double now);
     void takeSeat(ConnectionId id, Peer& peer, Room& room, int side);
     void startMatch(Room& room, double now);
@@ -153,6 +168,10 @@ private:
     std::unordered_map<std::string, Allowance> wrongCodesFrom;  // addresses that guessed lately
     std::unordered_map<RoomKey, std::unique_ptr<Room>> rooms;
     Room* quickRoom = nullptr;  // a quick match waiting for its second player
+    SharedWaiting* shared = nullptr;
+    std::deque<ConnectionId> quickAskers;  // in turn, for the shared list
+    bool askingShared = false;   // a question to the shared list is out
+    bool servingAskers = false;  // an answer that comes at once is served by the loop already running
     std::vector<std::uint8_t> message;  // the one being written
     std::vector<std::uint8_t> state;
 };

@@ -13,7 +13,7 @@ const char* const kProgram = kServerProgram;
 const char* const kUsage =
     "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
     "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]\n"
-    "       [--shard N] [--behind-proxy]";
+    "       [--shard N] [--behind-proxy] [--redis HOST:PORT]";
 
 }  // namespace
 
@@ -45,6 +45,9 @@ void printServerHelp() {
         "                         player's address is the last one of its upgrade\n"
         "                         request's X-Forwarded-For; from elsewhere, the header\n"
         "                         is ignored\n"
+        "  --redis HOST:PORT      share the quick match's waiting players with the other\n"
+        "                         processes using the Redis server there; while it does\n"
+        "                         not answer, the quick match pairs within this process\n"
         "  --help                 print this and exit\n"
         "GET /metrics answers the counters, rooms, players and messages' time in the\n"
         "server in Prometheus's text format.\n"
@@ -108,6 +111,13 @@ Request parseServerOptions(int argc, char** argv, ServerProgramOptions& options)
                 return kRefusals.refuse(option, value, reason.c_str());
             }
             options.server.shard = static_cast<std::size_t>(number);
+        } else if (std::strcmp(option, "--redis") == 0) {
+            const char* colon = std::strrchr(value, ':');
+            if (!colon || colon == value || !parseWholeNumber(colon + 1, 1, 65535, number)) {
+                return kRefusals.refuse(option, value, "takes HOST:PORT, a port from 1 to 65535");
+            }
+            options.server.redisHost.assign(value, colon);
+            options.server.redisPort = static_cast<std::uint16_t>(number);
         } else {
             return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }

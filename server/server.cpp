@@ -18,6 +18,7 @@
 #include "server/address_key.h"
 #include "server/forwarded_for.h"
 #include "server/metrics.h"
+#include "server/redis_waiting.h"
 #include "server/static_files.h"
 
 namespace beast = boost::beast;
@@ -387,6 +388,8 @@ struct Server::Impl : Outbox {
     std::vector<std::uint64_t> dwell;  // by whole microseconds, the last slot for all above
     double dwellMax = 0.0;
     double dwellSum = 0.0;  // microseconds
+    // After the context, whose loop it runs on, and gone before the hall.
+    std::unique_ptr<RedisWaiting> redis;
 };
 
 AddressSlot::AddressSlot(Server::Impl& server, std::string key) : server(&server), key(std::move(key)) {
@@ -715,6 +718,13 @@ bool Server::start(std::string& problem) {
     }
     impl->accept();
     impl->sweepLater();
+    if (!impl->options.redisHost.empty()) {
+        Impl& server = *impl;
+        server.redis = std::make_unique<RedisWaiting>(server.context, server.options.redisHost,
+                                                      server.options.redisPort, [&server] { return server.now(); });
+        server.hall.shareWaiting(server.redis.get());
+        server.redis->start();
+    }
     return true;
 }
 
@@ -751,6 +761,7 @@ void Server::stop() {
     impl->sweeper.cancel();
     if (impl->signals) impl->signals->cancel();
     for (auto& repeater : impl->repeaters) repeater->timer.cancel();
+    if (impl->redis) impl->redis->stop();
     impl->lastWrites.expires_after(kLastWrites);
     impl->lastWrites.async_wait([this](beast::error_code) { impl->context.stop(); });
 }

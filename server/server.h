@@ -20,6 +20,10 @@ struct ServerOptions {
     // Behind a front on this machine: a connection from a loopback address
     // is the front's, and its upgrade request's X-Forwarded-For names the player.
     bool behindProxy = false;
+    // The quick match's waiting list shared with other processes, in the
+    // Redis server there; an empty host: pairs within this process alone.
+    std::string redisHost;
+    std::uint16_t redisPort = 0;
     Limits limits;
 };
 

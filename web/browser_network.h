@@ -54,7 +54,8 @@ public:
         inbox.pop_front();
         return true;
     }
-    void reconnect() override {
+    // page.js opens the new socket at the match's own path (volley_online_path).
+    void reconnect(const std::string& /*path*/) override {
         current = State::Connecting;
         reason.clear();
         inbox.clear();

@@ -249,6 +249,13 @@ EMSCRIPTEN_KEEPALIVE int volley_online_closing() { return page && page->network 
 // taken for gone): page.js lets the old socket go and opens a new one.
 EMSCRIPTEN_KEEPALIVE int volley_online_reconnect() { return page && page->network && page->network->takeReconnect(); }
 
+// The target the match's WebSocket opens at: a join names its room ("/?room=CODE").
+EMSCRIPTEN_KEEPALIVE const char* volley_online_path() {
+    static std::string path;
+    path = page && page->match ? page->match->linkPath() : "/";
+    return path.c_str();
+}
+
 // The match as JSON (match_status.h); "" when no match was started.
 EMSCRIPTEN_KEEPALIVE const char* volley_online_status() {
     if (!page || !page->match) return "";

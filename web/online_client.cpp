@@ -8,6 +8,8 @@
 //   onlineConnected(now)             the socket is open
 //   onlineReceived(bytes, size, now) one binary message from the server
 //   onlineDisconnected()             the socket closed
+//   onlineLinkPath()                 the target a socket opens at ("/" or "/?room=CODE")
+//   onlineNewLink()                  1, once, when the match wants a new socket at that path
 //   onlineTickDue(now)               1 when the match's 120 Hz clock has a tick due
 //   onlineTick(input, now)           a tick of that clock with the local input
 //   onlineTakeOutgoing()             the next message's length (its bytes at
@@ -64,6 +66,13 @@ EMSCRIPTEN_KEEPALIVE int onlineStart(int request, const char* code, const char* 
     driver = std::make_unique<online::MatchDriver>(kind, room, returnToken);
     return 1;
 }
+
+// 1, once, when the match wants a new socket (a quick match sent to a room
+// elsewhere): the caller lets the old one go and opens one at onlineLinkPath().
+EMSCRIPTEN_KEEPALIVE int onlineNewLink() { return driver->takeNewLink(); }
+
+// The target a socket of this match opens at: a join names its room.
+EMSCRIPTEN_KEEPALIVE const char* onlineLinkPath() { return keep(driver->linkPath()); }
 
 EMSCRIPTEN_KEEPALIVE void onlineConnected(double now) { driver->linkOpened(now); }
 

@@ -114,21 +114,20 @@ function main() {
   const start = process.hrtime.bigint();
   const realSeconds = () => Number(process.hrtime.bigint() - start) / 1e9;
   const gameNow = () => realSeconds() * options.speed;
-  const socket = new WebSocket(`ws://${options.host}:${options.port}/`);
-  socket.binaryType = 'nodebuffer';
+  let socket = null;
   let scriptAt = 0;
   let done = false;
 
   const finish = (code) => {
     done = true;
     clearInterval(timer);
-    socket.close();
+    if (socket) socket.close();
     setTimeout(() => process.exit(code), 200);
   };
   const flush = () => {
     for (let size; (size = module._onlineTakeOutgoing()) >= 0;) {
       const at = module._onlineOutgoing();
-      if (socket.readyState === WebSocket.OPEN) socket.send(Buffer.from(module.HEAPU8.subarray(at, at + size)));
+      if (socket && socket.readyState === WebSocket.OPEN) socket.send(Buffer.from(module.HEAPU8.subarray(at, at + size)));
     }
   };
   const report = () => {
@@ -145,15 +144,27 @@ function main() {
     return scriptAt < inputs.length ? inputs[scriptAt++] : 0;
   };
 
-  socket.on('open', () => module._onlineConnected(gameNow()));
-  socket.on('message', (data) => {
-    const at = module._malloc(data.length);
-    module.HEAPU8.set(data, at);
-    module._onlineReceived(at, data.length, gameNow());
-    module._free(at);
-  });
-  socket.on('close', () => { if (!done) module._onlineDisconnected(); });
-  socket.on('error', () => {});
+  // A socket at the match's own target (a join names its room); the match may
+  // ask for a new one (a quick match sent to a room elsewhere), the old one let go.
+  const openSocket = () => {
+    if (socket) socket.close();
+    const path = module.UTF8ToString(module._onlineLinkPath());
+    const mine = new WebSocket(`ws://${options.host}:${options.port}${path}`);
+    socket = mine;
+    mine.binaryType = 'nodebuffer';
+    mine.on('open', () => { if (socket === mine) module._onlineConnected(gameNow()); });
+    mine.on('message', (data) => {
+      if (socket !== mine) return;
+      const at = module._malloc(data.length);
+      module.HEAPU8.set(data, at);
+      module._onlineReceived(at, data.length, gameNow());
+      module._free(at);
+      if (module._onlineNewLink()) openSocket();
+    });
+    mine.on('close', () => { if (!done && socket === mine) module._onlineDisconnected(); });
+    mine.on('error', () => {});
+  };
+  openSocket();
 
   // The clock: a timer a millisecond apart runs every tick the driver has due.
   const timer = setInterval(() => {

@@ -25,9 +25,10 @@ public:
     virtual void send(const std::vector<std::uint8_t>& message) = 0;
     // The next message received, in place of `message`; false when none waits.
     virtual bool receive(std::vector<std::uint8_t>& message) = 0;
-    // Opens a new link to the same server, the last one having closed: a
-    // player taken for gone comes back on it.
-    virtual void reconnect() = 0;
+    // Opens a new link to the same server at the target `path`, the last one
+    // let go: a player taken for gone comes back on it, a quick match sent to
+    // a room elsewhere joins it.
+    virtual void reconnect(const std::string& path) = 0;
     // Closes the link once the queued messages are written, polling for at
     // most `seconds`: the last words get out before the program ends.
     virtual void closeWithin(double seconds) = 0;

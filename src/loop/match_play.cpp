@@ -118,6 +118,10 @@ void MatchPlay::poll(double now) {
     network.poll();
     if (network.state() == MatchNetwork::State::Open) driver.linkOpened(now);
     while (network.receive(message)) driver.received(message.data(), message.size(), now);
+    if (driver.takeNewLink()) {
+        network.reconnect(driver.linkPath());
+        return;
+    }
     if (network.state() == MatchNetwork::State::Closed) driver.linkClosed(network.closeReason());
     sendWaiting();
     followMatch();
@@ -136,7 +140,7 @@ void MatchPlay::comeBack() {
     firstEnd = client().endSentence();
     const online::RoomCode code = client().code();
     driver.rejoin();
-    network.reconnect();
+    network.reconnect(driver.linkPath());
     ++comebacks;
     std::printf("coming back to room %s\n", online::roomCodeText(code).c_str());
     std::fflush(stdout);

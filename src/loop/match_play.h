@@ -60,6 +60,8 @@ public:
     void drawOver(const FrameFit& court) override;
 
     const online::MatchClient& client() const { return driver.client(); }
+    // The target the match's link opens at (a join names its room).
+    std::string linkPath() const { return driver.linkPath(); }
     // Why the match ended, as the screen says it: after a way back that
     // failed, why the match first ended.
     const std::string& endWords() const;

@@ -130,6 +130,13 @@ void MatchClient::handle(const Message& message) {
         case MessageType::Partner:
             partnerGone = message.partner == PartnerNews::Gone;
             return;
+        case MessageType::GoToRoom:
+            // Only a quick match still looking is sent on; anyone else ignores it.
+            if (request == Request::QuickMatch && currentPhase == Phase::Asking) {
+                roomCode = message.code;
+                sentElsewhere = true;
+            }
+            return;
         case MessageType::Refused:
             end(refusalSentence(message.refused.text.data, message.refused.text.size));
             return;
@@ -217,6 +224,11 @@ MatchClient::TickResult MatchClient::tick(std::uint8_t localInput, double now) {
     if (++clockTicks % 2 == 0) sendInputs();
     sendChecksums();
     return result;
+}
+
+bool MatchClient::sentToRoom(RoomCode& code) const {
+    if (sentElsewhere) code = roomCode;
+    return sentElsewhere;
 }
 
 bool MatchClient::settled() const {

@@ -88,11 +88,16 @@ public:
 
     Phase phase() const { return currentPhase; }
     bool hasCode() const { return codeKnown; }
+    // It asks for a room by its code: a join, or a way back.
+    bool namesRoom() const { return request == Request::JoinRoom || request == Request::ComeBack; }
     const RoomCode& code() const { return roomCode; }
     // The key back to this side once it is gone, from the match's start.
     bool hasReturnToken() const { return tokenKnown; }
     ReturnToken returnToken() const { return token; }
     bool partnerAway() const { return partnerGone; }
+    // A quick match the server paired with a room elsewhere: true with that
+    // room's code, which this player joins on a new link.
+    bool sentToRoom(RoomCode& code) const;
     const std::string& endSentence() const { return sentence; }
     // The round trip to the server, smoothed, in seconds (0 until measured).
     double roundTrip() const { return pings.smoothed(); }
@@ -116,6 +121,7 @@ private:
     Request request;
     RoomCode roomCode{};
     bool codeKnown = false;
+    bool sentElsewhere = false;  // roomCode is another room's, to join there
     ReturnToken token = 0;
     bool tokenKnown = false;
     Phase currentPhase = Phase::Connecting;

@@ -8,17 +8,40 @@ MatchDriver::MatchDriver(Request request, const RoomCode& code, ReturnToken toke
     : client_(std::in_place, request, code, token) {}
 
 void MatchDriver::linkOpened(double now) {
-    if (opened) return;
+    if (opened || newLinkWanted) return;
     opened = true;
     client_->connected(now);
 }
 
 void MatchDriver::received(const std::uint8_t* bytes, std::size_t size, double now) {
+    if (newLinkWanted) return;
     client_->received(bytes, size, now);
+    followToRoom();
+}
+
+// A quick match sent to a room elsewhere becomes a join of that room, on a new link.
+void MatchDriver::followToRoom() {
+    RoomCode code{};
+    if (!client_->sentToRoom(code)) return;
+    client_.emplace(Request::JoinRoom, code);
+    client_->stopAt(stopTick);
+    opened = closed = false;
+    toldCode = false;
+    newLinkWanted = true;
+}
+
+bool MatchDriver::takeNewLink() {
+    const bool wanted = newLinkWanted;
+    newLinkWanted = false;
+    return wanted;
+}
+
+std::string MatchDriver::linkPath() const {
+    return client_->namesRoom() ? roomPath(client_->code()) : "/";
 }
 
 void MatchDriver::linkClosed(const std::string& why) {
-    if (closed) return;
+    if (closed || newLinkWanted) return;
     closed = true;
     client_->disconnected(why);
 }

@@ -49,6 +49,13 @@ public:
     // taken for gone takes itself back. The stop tick is kept; the news of
     // the match is told again.
     void rejoin();
+    // True once after the server sent a quick match to a room elsewhere: the
+    // host closes the link and opens a new one at linkPath(), through the
+    // same front. Until it is taken, the old link's news is not the match's.
+    bool takeNewLink();
+    // The target a link of this match opens: a join names its room, so that a
+    // front can send it to the process holding it; anything else asks "/".
+    std::string linkPath() const;
 
     // The driver's own clock, for a host that has none: true when a tick is
     // due at `now`, which the host then plays with tick(). Call it again until
@@ -83,9 +90,12 @@ public:
     bool playedOnThisLink() const { return toldPlaying; }
 
 private:
+    void followToRoom();
+
     std::optional<MatchClient> client_;  // made again for each way back
     std::uint32_t stopTick = UINT32_MAX;
     bool opened = false, closed = false;  // told to the client, on this link
+    bool newLinkWanted = false;
     bool toldCode = false, toldPlaying = false, toldAway = false, toldEnd = false;
     double nextTick = 0.0;
     std::vector<std::uint8_t> buffer;

@@ -165,6 +165,7 @@ bool readFromPlayer(Reader& reader, Message& message) {
 bool readFromServer(Reader& reader, Message& message) {
     switch (message.type) {
         case MessageType::RoomOpened:
+        case MessageType::GoToRoom:
             return readCode(reader, message.code);
         case MessageType::Waiting:
             return true;
@@ -272,6 +273,10 @@ void encodePong(std::uint32_t nonce, std::vector<std::uint8_t>& out) {
 
 void encodeReturnToken(ReturnToken token, std::vector<std::uint8_t>& out) {
     Writer(out, MessageType::ReturnToken).u64(token);
+}
+
+void encodeGoToRoom(const RoomCode& code, std::vector<std::uint8_t>& out) {
+    Writer(out, MessageType::GoToRoom).bytes(code.data(), code.size());
 }
 
 void encodeRefused(RefusalReason reason, const char* text, std::vector<std::uint8_t>& out) {

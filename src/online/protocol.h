@@ -41,6 +41,9 @@ enum class MessageType : std::uint8_t {
     Pong = 70,        // {u32 nonce}
     Refused = 71,     // {u8 reason, u8 length, UTF-8 sentence without NUL}
     ReturnToken = 72, // {u64 token}
+    // A quick match paired with a player waiting on another process: join
+    // that player's room by its code, on a new link, instead.
+    GoToRoom = 73,    // {7 code bytes}
 };
 
 // One tick's input of one side, one byte. The side's computer switch is its
@@ -147,7 +150,7 @@ struct Refused {
 struct Message {
     MessageType type = MessageType::Leave;
     std::uint16_t version = 0;  // OpenRoom, JoinRoom, QuickMatch
-    RoomCode code{};            // JoinRoom, ComeBack, RoomOpened
+    RoomCode code{};            // JoinRoom, ComeBack, RoomOpened, GoToRoom
     ReturnToken token = 0;      // ComeBack, ReturnToken
     Inputs inputs;              // Inputs
     std::uint32_t tick = 0;     // Checksum
@@ -181,6 +184,7 @@ void encodeResync(const Resync& resync, std::vector<std::uint8_t>& out);
 void encodePartner(PartnerNews news, std::vector<std::uint8_t>& out);
 void encodePong(std::uint32_t nonce, std::vector<std::uint8_t>& out);
 void encodeReturnToken(ReturnToken token, std::vector<std::uint8_t>& out);
+void encodeGoToRoom(const RoomCode& code, std::vector<std::uint8_t>& out);
 // The text is cut to kMaxRefusalText bytes.
 void encodeRefused(RefusalReason reason, const char* text, std::vector<std::uint8_t>& out);
 

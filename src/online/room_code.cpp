@@ -21,6 +21,8 @@ std::size_t roomCodeShard(const RoomCode& code) {
     return isRoomCodeSymbol(code[0]) ? kRoomCodeAlphabet.find(code[0]) : kRoomCodeShards;
 }
 
+std::string roomPath(const RoomCode& code) { return "/?room=" + roomCodeText(code); }
+
 std::string roomCodeText(const RoomCode& code) { return std::string(code.begin(), code.end()); }
 
 }  // namespace online

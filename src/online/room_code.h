@@ -24,6 +24,8 @@ bool isRoomCodeSymbol(char symbol);
 bool readRoomCode(std::string_view typed, RoomCode& code);
 
 std::string roomCodeText(const RoomCode& code);
+// The WebSocket target that joins the room: a front routes it by the code.
+std::string roomPath(const RoomCode& code);
 
 // Codes can be split among server processes by their first symbol: one
 // shard a symbol, so a front routes a code to its process with no lookup.

@@ -43,9 +43,11 @@ code=$(wait_for_line "$work/host.out" '^room ' 30 | cut -d' ' -f2)
 timeout 180 "$player" "wss://localhost:$front_port/" --join "$code" --ca "$cert" --script "$work/guest.keys" \
     --ticks "$ticks" --speed "$speed" --trace "$work/guest.trace" --timeout 170 \
     > "$work/guest.out" 2> "$work/guest.err"
-check "match: the guest's status ($(tail -1 "$work/guest.err"))" "$?" 0
+status=$?
+check "match: the guest's status ($(tail -1 "$work/guest.err"))" "$status" 0
 wait "$host"
-check "match: the host's status ($(tail -1 "$work/host.err"))" "$?" 0
+status=$?
+check "match: the host's status ($(tail -1 "$work/host.err"))" "$status" 0
 host_sum=$(final_of "$work/host.out")
 ok "match: the host played to tick $ticks" grep -qx "final $ticks $host_sum" "$work/host.out"
 check "match: both players end on the same world" "$(final_of "$work/guest.out")" "$host_sum"

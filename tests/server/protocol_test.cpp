@@ -59,6 +59,7 @@ Bytes reencode(const Message& m) {
         case MessageType::Partner: encodePartner(m.partner, out); break;
         case MessageType::Pong: encodePong(m.nonce, out); break;
         case MessageType::ReturnToken: encodeReturnToken(m.token, out); break;
+        case MessageType::GoToRoom: encodeGoToRoom(m.code, out); break;
         case MessageType::Refused: {
             const std::string text(reinterpret_cast<const char*>(m.refused.text.data), m.refused.text.size);
             encodeRefused(m.refused.reason, text.c_str(), out);
@@ -125,6 +126,7 @@ std::vector<Sample> samples() {
     add("partner gone", down, [](Bytes& b) { encodePartner(PartnerNews::Gone, b); });
     add("partner back", down, [](Bytes& b) { encodePartner(PartnerNews::Back, b); });
     add("pong", down, [](Bytes& b) { encodePong(7, b); });
+    add("go to room", down, [](Bytes& b) { encodeGoToRoom(code("K7MNP2Q"), b); });
     add("return token", down, [](Bytes& b) { encodeReturnToken(0x8000000000000001ull, b); });
     add("refused", down, [](Bytes& b) { encodeRefused(RefusalReason::RoomFull, "both sides taken", b); });
     return all;
@@ -183,6 +185,17 @@ TEST(Protocol, FieldsAreReadWhereTheyWereWritten) {
     EXPECT_EQ(Bytes(got.start.ownInputs.data, got.start.ownInputs.data + got.start.ownInputs.size), away);
 }
 
+// The room a quick match is sent to: its type, then the code's seven symbols as text.
+TEST(Protocol, GoingToARoomIsItsCodeAsText) {
+    Bytes bytes;
+    encodeGoToRoom(code("K7MNP2Q"), bytes);
+    EXPECT_EQ(bytes, (Bytes{73, 'K', '7', 'M', 'N', 'P', '2', 'Q'}));
+    Message got;
+    ASSERT_TRUE(decode(bytes.data(), bytes.size(), Direction::FromServer, got));
+    EXPECT_EQ(got.type, MessageType::GoToRoom);
+    EXPECT_EQ(roomCodeText(got.code), "K7MNP2Q");
+}
+
 TEST(Protocol, AMessageCutShortOrRunningOnIsRefused) {
     for (const Sample& sample : samples()) {
         for (std::size_t length = 0; length < sample.bytes.size(); ++length) {
@@ -233,6 +246,7 @@ TEST(Protocol, FieldsOutOfRangeAreRefused) {
         {"a code in small letters", up, {2, 1, 0, 'a', 'b', 'c', 'd', '2', '3', '4'}},
         {"a way back with a code with 1", up, {8, 2, 0, 'A', 'B', 'C', '1', '2', '3', '4', 1, 2, 3, 4, 5, 6, 7, 8}},
         {"a code with NUL", down, {65, 'A', 'B', 'C', 0, '2', '3', '4'}},
+        {"a room to go to with I", down, {73, 'A', 'B', 'C', 'I', '2', '3', '4'}},
         {"partner news 2", down, {69, 2}},
         {"refusal reason 0", down, {71, 0, 0}},
         {"refusal reason past the last", down, {71, kLastRefusalReason + 1, 0}},

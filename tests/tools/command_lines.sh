@@ -113,6 +113,9 @@ volley-server|--record WORK/missing|--record WORK/missing: No such file or direc
 volley-server|--record WORK/a-file|--record WORK/a-file: not a folder
 volley-server|--speed 0|--speed 0: takes a whole number from 1 to 100
 volley-server|--gone-after 61|--gone-after 61: takes a whole number of seconds from 1 to 60
+volley-server|--redis 6379|--redis 6379: takes HOST:PORT, a port from 1 to 65535
+volley-server|--redis localhost:0|--redis localhost:0: takes HOST:PORT, a port from 1 to 65535
+volley-server|--redis :6379|--redis :6379: takes HOST:PORT, a port from 1 to 65535
 volley-player|--open|no server given: ADDRESS
 volley-player|127.0.0.1:80|no request given
 volley-player|127.0.0.1:0 --open|ADDRESS 127.0.0.1:0: a port is a whole number from 1 to 65535
@@ -165,6 +168,14 @@ done <<'TABLE'
 ./play|--web --bogus|2|unknown option --bogus
 ./play|--bogus|2|unknown option --bogus
 ./play|extra|2|extra argument extra
+./serve|--bogus|6|unknown option --bogus
+./serve|extra|6|extra argument extra
+./serve|--port|6|no value after --port
+./serve|--port 65536|1|P '65536': a whole number from 0 to 65535
+./serve|--processes 0|1|N '0': a whole number from 1 to 31
+./serve|--processes 32|1|N '32': a whole number from 1 to 31
+./serve|--cert README.md|6|--cert and --key go together
+./serve|--cert missing.pem --key missing.pem|1|cannot read missing.pem
 ./package|extra|2|extra argument extra
 ./package|--bogus|2|unknown option --bogus
 scripts/package-web|extra|2|extra argument extra

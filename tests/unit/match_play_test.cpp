@@ -37,8 +37,9 @@ public:
         return true;
     }
     void closeWithin(double) override { closed = true; }
-    void reconnect() override {
+    void reconnect(const std::string& path) override {
         ++reconnects;
+        paths.push_back(path);
         now = State::Open;
         sent.clear();
     }
@@ -60,6 +61,7 @@ public:
     std::vector<std::vector<std::uint8_t>> sent;
     bool closed = false;
     int reconnects = 0;
+    std::vector<std::string> paths;  // of each new link
 };
 
 KeyDown holding(std::set<int> keys) {
@@ -272,6 +274,7 @@ TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFai
     network->why = "closed by the server (1000)";
     play->poll(0.0);
     EXPECT_EQ(network->reconnects, 1);
+    EXPECT_EQ(network->paths, std::vector<std::string>{"/?room=ABCDEFG"}) << "the way back names its room";
     EXPECT_EQ(snapshotChecksum(play->world()), shown) << "the last world stays on the screen";
     EXPECT_NE(&play->world(), &*game);
     play->poll(0.0);  // the new link is open: the side is asked back with the token
@@ -292,6 +295,35 @@ TEST_F(MatchPlayTest, ASideTakenForGoneComesBackOnANewLinkOnceAndAWayBackThatFai
     EXPECT_GT(pixelsDrawnOver(), 1000) << "the end's sentence";
     EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_D}), kTickSeconds, 0.0), TickEnd::Continue);
     EXPECT_EQ(play->tick(*scenery, holding({ALLEGRO_KEY_ESCAPE}), kTickSeconds, 0.0), TickEnd::Quit);
+}
+
+// Paired with a player waiting on another process: the old link is let go
+// (its refusal and close are not this match's end), and the room is joined on
+// a new link that names it; the match then starts there as any join's does.
+TEST_F(MatchPlayTest, AQuickMatchSentToARoomElsewhereJoinsItOnANewLink) {
+    network = std::make_unique<TestNetwork>();
+    play = std::make_unique<MatchPlay>(*network, MatchPlay::QuickMatch{"127.0.0.1:8000"}, stage);
+    EXPECT_EQ(play->linkPath(), "/");
+    play->poll(0.0);
+    ASSERT_EQ(network->sentOf(online::MessageType::QuickMatch).size(), 1u);
+    online::RoomCode elsewhere;
+    ASSERT_TRUE(online::readRoomCode("K7MNP2Q", elsewhere));
+    network->inbox.emplace_back();
+    online::encodeGoToRoom(elsewhere, network->inbox.back());
+    network->inbox.emplace_back();
+    online::encodeRefused(online::RefusalReason::Closed, "", network->inbox.back());
+    network->now = MatchNetwork::State::Closed;
+    play->poll(0.0);
+    EXPECT_EQ(network->reconnects, 1);
+    EXPECT_EQ(network->paths, std::vector<std::string>{"/?room=K7MNP2Q"});
+    EXPECT_NE(play->client().phase(), MatchClient::Phase::Ended);
+    play->poll(0.0);
+    const std::vector<online::Message> joins = network->sentOf(online::MessageType::JoinRoom);
+    ASSERT_EQ(joins.size(), 1u);
+    EXPECT_EQ(online::roomCodeText(joins[0].code), "K7MNP2Q");
+    EXPECT_TRUE(network->sentOf(online::MessageType::QuickMatch).empty());
+    startMatch(online::Side::Right);
+    EXPECT_EQ(network->reconnects, 1);
 }
 
 TEST_F(MatchPlayTest, AWayBackThatPlaysMayComeBackAgain) {

@@ -23,9 +23,10 @@ front_start "$work/front" "$server_port" "$work/front/cert.pem" "$work/front/key
 
 timeout 200 node "$(dirname "$0")/tls_page.js" "$BUILD_DIR" "https://127.0.0.1:$front_port/" "$work/front/cert.pem" \
     > "$work/page.out" 2>&1
-check "the page's test ($(grep -E '^(FAIL|[0-9]+ passed)' "$work/page.out" | tr '\n' ' '))" "$?" 0
+status=$?
+check "the page's test ($(grep -E '^(FAIL|[0-9]+ passed)' "$work/page.out" | tr '\n' ' '))" "$status" 0
 cat "$work/page.out"
-check "the front passed both WebSockets on" "$(grep -c '"GET / HTTP/1.1" 101 ' "$work/front/access.log")" 2
+check "the front passed both WebSockets on" "$(grep -cE '"GET /(\?room=[0-9A-Z]+)? HTTP/1.1" 101 ' "$work/front/access.log")" 2
 front_stop
 stop_all
 finish

@@ -10,6 +10,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,13 +71,12 @@ public:
           target(std::move(target)),
           script(std::move(script)),
           trace(trace),
-          link(loop),
           driver(options.request, options.code, options.token) {
         if (options.ticks) driver.stopAt(options.ticks);
     }
 
     int run() {
-        link.connect(target);
+        openLink();
         start = Clock::now();
         for (;;) {
             loop.poll();
@@ -91,14 +91,22 @@ public:
     }
 
 private:
+    // A new link at the match's own target; the last one, if any, let go.
+    void openLink() {
+        target.path = driver.linkPath();
+        link = std::make_unique<ClientLink>(loop);
+        link->connect(target);
+    }
+
     double gameNow() const {
         return std::chrono::duration<double>(Clock::now() - start).count() * options.speed;
     }
 
     void takeNews() {
-        if (link.state() == ClientLink::State::Open) driver.linkOpened(gameNow());
-        while (link.receive(buffer)) driver.received(buffer.data(), buffer.size(), gameNow());
-        if (link.state() == ClientLink::State::Closed) driver.linkClosed(link.closeReason());
+        if (link->state() == ClientLink::State::Open) driver.linkOpened(gameNow());
+        while (link->receive(buffer)) driver.received(buffer.data(), buffer.size(), gameNow());
+        if (driver.takeNewLink()) openLink();
+        if (link->state() == ClientLink::State::Closed) driver.linkClosed(link->closeReason());
         const MatchClient& client = driver.client();
         const MatchDriver::News news = driver.takeNews();
         if (news.code) std::printf("room %s\n", online::roomCodeText(client.code()).c_str());
@@ -136,7 +144,7 @@ private:
     }
 
     void sendWaiting() {
-        driver.sendWaiting([this](const std::vector<std::uint8_t>& message) { link.send(message); });
+        driver.sendWaiting([this](const std::vector<std::uint8_t>& message) { link->send(message); });
     }
 
     // Every tick whose inputs both sides know, as volley-replay --trace
@@ -158,7 +166,7 @@ private:
     int finished() {
         const MatchClient& client = driver.client();
         if (leaving) {
-            link.close();
+            link->close();
             loop.runFor(0.2);
             return 0;
         }
@@ -168,7 +176,7 @@ private:
             std::fflush(stdout);
             driver.leave();
             sendWaiting();
-            link.close();
+            link->close();
             loop.runFor(0.5);
             printStats();
             return 0;
@@ -238,7 +246,7 @@ private:
     std::size_t scriptAt = 0;
     std::FILE* trace;
     LinkLoop loop;
-    ClientLink link;
+    std::unique_ptr<ClientLink> link;
     MatchDriver driver;
     InputDelay delay;
     TraceFormatter formatter;

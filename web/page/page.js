@@ -412,7 +412,9 @@ function startOnline(request, code = '') {
 function openSocket(server) {
   socketOpened = false;
   try {
-    socket = new WebSocket(`${location.protocol === 'https:' ? 'wss://' : 'ws://'}${server}/`);
+    // A join names its room in the target, for a front that routes by it.
+    const path = Module.UTF8ToString(Module._volley_online_path());
+    socket = new WebSocket(`${location.protocol === 'https:' ? 'wss://' : 'ws://'}${server}${path}`);
   } catch (error) {
     socket = null;
     if (!everOpened) unreachable = server;
