@@ -45,6 +45,21 @@ wait_for_line() {
     done
 }
 
+# --- the manual page: every option the server names in its help, and every
+# setting of the units' file, with groff saying nothing of it
+page=$source_dir/packaging/volley-server.6
+"$server" --help > "$work/help.out"
+flags=$(grep -oE -- '--[a-z][a-z-]*' "$work/help.out" | sort -u)
+ok "the server's help names options" test -n "$flags"
+for flag in $flags; do
+    ok "the manual page describes $flag" grep -qE "^\.B[IR]? \"?${flag//-/\\\\-}([ \"]|$)" "$page"
+done
+for setting in $(grep -oE '^VOLLEY_[A-Z_]+' "$source_dir/packaging/volley-server.default"); do
+    ok "the manual page names the setting $setting" grep -qF "$setting" "$page"
+done
+groff -ww -z -man "$page" > "$work/groff.out" 2>&1
+check "groff's warnings on the manual page" "$(cat "$work/groff.out")" ""
+
 # --- systemd-analyze verify, on copies whose paths lead to the built server
 # and the staged data, with the manual page where man finds it
 units=$work/units
