@@ -8,3 +8,7 @@
 // one; and every loopback address, of either family, as one machine.
 // Text that is no address is its own key.
 std::string addressKey(const std::string& address);
+
+// True for an address of this machine, of either family, an IPv4 one written
+// as IPv6 too.
+bool isLoopback(const std::string& address);

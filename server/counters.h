@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "online/protocol.h"
 
@@ -35,3 +36,12 @@ struct Counters {
 };
 
 const char* refusalName(online::RefusalReason reason);
+
+// A counter by name, with what it counts, for the line and for /metrics.
+struct CounterField {
+    const char* name;  // as the line gives it
+    const char* help;
+    std::uint64_t Counters::*value;
+};
+// Every counter but the refusals, in the line's order.
+const std::vector<CounterField>& counterFields();

@@ -28,12 +28,13 @@ bool sameToken(online::ReturnToken a, online::ReturnToken b) {
 }  // namespace
 
 Hall::Hall(const Limits& limits, Counters& counters, Outbox& outbox, MatchWorldMaker makeWorld,
-           std::string recordFolder)
+           std::string recordFolder, std::optional<std::size_t> shard)
     : limits(limits),
       counters(counters),
       outbox(outbox),
       makeWorld(std::move(makeWorld)),
-      recordFolder(std::move(recordFolder)) {}
+      recordFolder(std::move(recordFolder)),
+      shard(shard) {}
 
 Hall::~Hall() = default;
 
@@ -144,9 +145,9 @@ void Hall::handle(ConnectionId id, Peer& peer, const Message& in, double now) {
 Hall::Room* Hall::newRoom(double now) {
     if (rooms.size() >= limits.rooms) return nullptr;
     auto room = std::make_unique<Room>();
-    // 31^7 codes: a repeat is rare, but two rooms never share one.
+    // 31^7 codes, 31^6 in a shard: a repeat is rare, but two rooms never share one.
     do {
-        room->code = online::makeRoomCode(randomSource);
+        room->code = shard ? online::makeShardRoomCode(randomSource, *shard) : online::makeRoomCode(randomSource);
     } while (rooms.count(online::roomCodeText(room->code)));
     room->lastActivity = now;
     Room* made = room.get();
@@ -158,6 +159,24 @@ Hall::Room* Hall::newRoom(double now) {
 online::RoomCode Hall::openRoomForHost(double now) {
     Room* room = newRoom(now);
     return room ? room->code : online::RoomCode{};
+}
+
+HallGauges Hall::gauges() const {
+    HallGauges gauges;
+    gauges.rooms = rooms.size();
+    for (const auto& entry : rooms) {
+        const Room& room = *entry.second;
+        if (!room.playing) {
+            ++gauges.waiting;
+        } else if (room.seats[0].away || room.seats[1].away) {
+            ++gauges.partnerAway;
+        } else {
+            ++gauges.playing;
+        }
+    }
+    gauges.players = peers.size();
+    for (const auto& entry : peers) gauges.seated += entry.second.room ? 1 : 0;
+    return gauges;
 }
 
 void Hall::openRoom(ConnectionId id, Peer& peer, double now) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <unordered_map>
@@ -17,14 +18,27 @@
 #include "server/outbox.h"
 #include "server/server_limits.h"
 
+// What the hall holds now, for /metrics. Rooms by phase rather than a number
+// per room: a label per room code would make a series for every room ever
+// opened, which Prometheus keeps for hours; phases are three.
+struct HallGauges {
+    std::size_t rooms = 0;
+    std::size_t waiting = 0;      // not started: a player waits for another
+    std::size_t playing = 0;      // a match with both players in it
+    std::size_t partnerAway = 0;  // a match whose other side the computer plays
+    std::size_t players = 0;      // WebSocket connections, in a room or not
+    std::size_t seated = 0;       // ... of them in a room
+};
+
 // The rooms and the players in them, with no socket and no clock: the
 // transport hands it each connection, message and close with the time, and
 // it answers through the Outbox. Everything the server decides is here.
 class Hall {
 public:
-    // recordFolder empty: no records.
+    // recordFolder empty: no records. With a shard (below
+    // online::kRoomCodeShards), every code the hall opens is of that shard.
     Hall(const Limits& limits, Counters& counters, Outbox& outbox, MatchWorldMaker makeWorld,
-         std::string recordFolder = {});
+         std::string recordFolder = {}, std::optional<std::size_t> shard = std::nullopt);
     ~Hall();
     Hall(const Hall&) = delete;
     Hall& operator=(const Hall&) = delete;
@@ -52,6 +66,9 @@ public:
 
     std::size_t roomCount() const { return rooms.size(); }
     std::size_t connectionCount() const { return peers.size(); }
+    // Counted as asked: a walk over the rooms, once a scrape, costs the
+    // messages nothing.
+    HallGauges gauges() const;
 
 private:
     struct Seat {
@@ -129,6 +146,7 @@ private:
     Outbox& outbox;
     MatchWorldMaker makeWorld;
     std::string recordFolder;
+    std::optional<std::size_t> shard;
     std::random_device randomSource;  // the kernel's: codes and tokens nobody can guess
     std::unordered_map<ConnectionId, Peer> peers;
     std::unordered_map<std::string, std::size_t> connectionsFrom;

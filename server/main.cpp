@@ -2,7 +2,7 @@
 // relayed with acknowledgements, and the page's files, on one port.
 //   volley-server [--listen ADDRESS] [--port N] [--page DIR] [--record DIR]
 //                 [--stats-every SECONDS] [--max-rooms N] [--max-per-address N] [--speed K]
-//                 [--gone-after SECONDS]
+//                 [--gone-after SECONDS] [--shard N] [--behind-proxy]
 // Its command line (program_options), the referee's world (game_world) and
 // the server, put together.
 #include <cstdio>

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "cli/output_files.h"
+#include "online/room_code.h"
 
 namespace {
 
 const char* const kProgram = kServerProgram;
 const char* const kUsage =
     "[--listen ADDRESS] [--port N] [--page DIR] [--record DIR] [--stats-every SECONDS]\n"
-    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]";
+    "       [--max-rooms N] [--max-per-address N] [--speed K] [--gone-after SECONDS]\n"
+    "       [--shard N] [--behind-proxy]";
 
 }  // namespace
 
@@ -36,7 +38,16 @@ void printServerHelp() {
         "                         told)\n"
         "  --gone-after SECONDS   a player silent this long in a match is gone: the\n"
         "                         computer takes its side (1 unless told; 1 to 60)\n"
+        "  --shard N              every room code this server opens starts with the\n"
+        "                         code alphabet's symbol N (0 to 30: 0 is 2, 30 is Z),\n"
+        "                         so a front can send a code to its server by that symbol\n"
+        "  --behind-proxy         a connection from this machine is a front's (nginx): a\n"
+        "                         player's address is the last one of its upgrade\n"
+        "                         request's X-Forwarded-For; from elsewhere, the header\n"
+        "                         is ignored\n"
         "  --help                 print this and exit\n"
+        "GET /metrics answers the counters, rooms, players and messages' time in the\n"
+        "server in Prometheus's text format.\n"
         "The counters are printed again when the server stops (SIGINT or SIGTERM).\n",
         kProgram, kUsage);
 }
@@ -51,6 +62,12 @@ Request parseServerOptions(int argc, char** argv, ServerProgramOptions& options)
     if (asksForHelp(argc, argv)) return Request::Help;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
+        // The one option with no value.
+        if (std::strcmp(option, "--behind-proxy") == 0) {
+            options.server.behindProxy = true;
+            --i;
+            continue;
+        }
         if (i + 1 == argc) {
             return std::strncmp(option, "--", 2) == 0 ? kRefusals.usageError("no value after", option)
                                                       : kRefusals.usageError("unknown option", shownValue(option).c_str());
@@ -83,6 +100,14 @@ Request parseServerOptions(int argc, char** argv, ServerProgramOptions& options)
         } else if (std::strcmp(option, "--gone-after") == 0) {
             if (!parseWholeNumber(value, 1, 60, number)) return kRefusals.refuse(option, value, "takes a whole number of seconds from 1 to 60");
             options.server.limits.silentInMatch = static_cast<double>(number);
+        } else if (std::strcmp(option, "--shard") == 0) {
+            if (!parseWholeNumber(value, 0, online::kRoomCodeShards - 1, number)) {
+                const std::string reason = "a shard is a whole number from 0 to " +
+                                           std::to_string(online::kRoomCodeShards - 1) +
+                                           ", one for each symbol a room code can start with";
+                return kRefusals.refuse(option, value, reason.c_str());
+            }
+            options.server.shard = static_cast<std::size_t>(number);
         } else {
             return kRefusals.usageError("unknown option", shownValue(option).c_str());
         }

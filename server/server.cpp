@@ -16,6 +16,8 @@
 #include <boost/beast/websocket.hpp>
 
 #include "server/address_key.h"
+#include "server/forwarded_for.h"
+#include "server/metrics.h"
 #include "server/static_files.h"
 
 namespace beast = boost::beast;
@@ -174,22 +176,26 @@ private:
     double closingSince = 0.0;
 };
 
-// A plain HTTP client: files from the page's folder until it asks to
-// become a WebSocket.
+// A plain HTTP client: files from the page's folder, or the metrics, until
+// it asks to become a WebSocket.
 class PageConnection : public std::enable_shared_from_this<PageConnection> {
 public:
-    PageConnection(Server::Impl& server, Socket&& socket, AddressSlot slot)
-        : server(server), slot(std::move(slot)), stream(std::move(socket)) {}
+    PageConnection(Server::Impl& server, Socket&& socket, AddressSlot slot, std::string peer)
+        : server(server), slot(std::move(slot)), peer(std::move(peer)), stream(std::move(socket)) {}
     void read();
 
 private:
     void answer();
+    void becomePlayer(http::request<http::empty_body>&& request);
+    bool asksForMetrics(const http::request<http::empty_body>& request) const;
+    void answerMetrics(const http::request<http::empty_body>& request);
     void answerStatus(http::status status);
     template <typename Response>
     void sendResponse(std::shared_ptr<Response> response);
 
     Server::Impl& server;
     AddressSlot slot;
+    std::string peer;  // the TCP peer's address
     HttpStream stream;
     beast::flat_buffer buffer;
     std::optional<http::request_parser<http::empty_body>> parser;
@@ -198,7 +204,7 @@ private:
 struct Server::Impl : Outbox {
     Impl(const ServerOptions& options, MatchWorldMaker makeWorld)
         : options(options),
-          hall(options.limits, counters, *this, std::move(makeWorld), options.recordFolder),
+          hall(options.limits, counters, *this, std::move(makeWorld), options.recordFolder, options.shard),
           acceptor(context),
           acceptRetry(context),
           sweeper(context),
@@ -249,14 +255,19 @@ struct Server::Impl : Outbox {
         beast::error_code error;
         const auto remote = socket.remote_endpoint(error);
         if (error) return;
-        std::string key = addressKey(remote.address().to_string());
+        std::string peer = remote.address().to_string();
+        std::string key = addressKey(peer);
+        // Behind a front, every player comes from the front's address: the
+        // hall counts them by the address it forwards instead.
+        const bool front = options.behindProxy && isLoopback(peer);
         const auto found = openFrom.find(key);
-        if (found != openFrom.end() && found->second >= options.limits.connectionsPerAddressInAll()) {
+        if (!front && found != openFrom.end() && found->second >= options.limits.connectionsPerAddressInAll()) {
             ++counters.refusedAtAccept;
             return refuseAtAccept(socket);
         }
         socket.set_option(tcp::no_delay(true), error);
-        std::make_shared<PageConnection>(*this, std::move(socket), AddressSlot(*this, std::move(key)))->read();
+        std::make_shared<PageConnection>(*this, std::move(socket), AddressSlot(*this, std::move(key)), std::move(peer))
+            ->read();
     }
 
     // Told why in the one write a new socket takes without waiting, then
@@ -304,6 +315,35 @@ struct Server::Impl : Outbox {
         const double micros = (now() - causedAt) * 1e6;
         ++dwell[std::min<std::size_t>(static_cast<std::size_t>(micros), kDwellSlots)];
         dwellMax = std::max(dwellMax, micros);
+        dwellSum += micros;
+    }
+
+    std::string metrics() const {
+        MetricsInput input;
+        input.counters = counters;
+        input.hall = hall.gauges();
+        input.openConnections = openConnections;
+        input.messageTime = dwellHistogram();
+        return renderMetrics(input);
+    }
+
+    // The dwell counts as Prometheus's buckets, added up as asked: a scrape
+    // walks the slots once, and a message costs one addition more.
+    Histogram dwellHistogram() const {
+        Histogram histogram;
+        histogram.bounds = kMessageTimeBounds;
+        std::uint64_t seen = 0;
+        std::size_t slot = 0;
+        for (double bound : kMessageTimeBounds) {
+            // Slot n holds times from n to n + 1 microseconds.
+            const auto below = std::min<std::size_t>(static_cast<std::size_t>(bound * 1e6 + 0.5), kDwellSlots);
+            for (; slot < below; ++slot) seen += dwell[slot];
+            histogram.atOrBelow.push_back(seen);
+        }
+        for (; slot < dwell.size(); ++slot) seen += dwell[slot];
+        histogram.count = seen;
+        histogram.sum = dwellSum * 1e-6;
+        return histogram;
     }
 
     ServerOptions options;
@@ -311,6 +351,7 @@ struct Server::Impl : Outbox {
     // Open TCP connections by address key (address_key.h), the page's and
     // the players'; declared before the context, whose handlers hold them.
     std::unordered_map<std::string, std::size_t> openFrom;
+    std::size_t openConnections = 0;
     Hall hall;
     net::io_context context{1};
     Acceptor acceptor;
@@ -345,14 +386,17 @@ struct Server::Impl : Outbox {
     double handlingSince = 0.0;
     std::vector<std::uint64_t> dwell;  // by whole microseconds, the last slot for all above
     double dwellMax = 0.0;
+    double dwellSum = 0.0;  // microseconds
 };
 
 AddressSlot::AddressSlot(Server::Impl& server, std::string key) : server(&server), key(std::move(key)) {
     ++server.openFrom[this->key];
+    ++server.openConnections;
 }
 
 AddressSlot::~AddressSlot() {
     if (!server) return;
+    --server->openConnections;
     const auto found = server->openFrom.find(key);
     if (found != server->openFrom.end() && --found->second == 0) server->openFrom.erase(found);
 }
@@ -522,17 +566,12 @@ void PageConnection::read() {
 }
 
 void PageConnection::answer() {
-    http::request<http::empty_body> request = parser->release();
-    if (websocket::is_upgrade(request)) {
-        Server::Impl& server = this->server;
-        const ConnectionId id = ++server.lastId;
-        const std::string address = slot.address();
-        auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket(), std::move(slot));
-        server.players.emplace(id, player);
-        server.hall.opened(id, address, server.now());
-        player->accept(std::move(request));
-        return;
-    }
+    // Left in the parser, where answerStatus reads whether to keep the
+    // connection: a released request's Connection field is gone from it.
+    http::request<http::empty_body>& request = parser->get();
+    if (websocket::is_upgrade(request)) return becomePlayer(parser->release());
+    // A scrape is not a file asked for: the counters it reads stay as they were.
+    if (asksForMetrics(request)) return answerMetrics(request);
     ++server.counters.httpRequests;
     const PageFile file = server.page.find(std::string_view(request.method_string().data(),
                                                             request.method_string().size()),
@@ -567,6 +606,46 @@ void PageConnection::answer() {
         sendResponse(headers);
         return;
     }
+    sendResponse(response);
+}
+
+// The last X-Forwarded-For line: a front adds its own after the player's.
+static std::string_view forwardedFor(const http::request<http::empty_body>& request) {
+    std::string_view last;
+    const auto lines = request.equal_range("X-Forwarded-For");
+    for (auto line = lines.first; line != lines.second; ++line) {
+        last = std::string_view(line->value().data(), line->value().size());
+    }
+    return last;
+}
+
+void PageConnection::becomePlayer(http::request<http::empty_body>&& request) {
+    Server::Impl& server = this->server;
+    const ConnectionId id = ++server.lastId;
+    const std::string address = playerAddressKey(peer, forwardedFor(request), server.options.behindProxy);
+    auto player = std::make_shared<PlayerConnection>(server, id, stream.release_socket(), std::move(slot));
+    server.players.emplace(id, player);
+    server.hall.opened(id, address, server.now());
+    player->accept(std::move(request));
+}
+
+// Behind a front, a request it forwards is the public's: the metrics are
+// for whoever scrapes the server's own port.
+bool PageConnection::asksForMetrics(const http::request<http::empty_body>& request) const {
+    const std::string_view target(request.target().data(), request.target().size());
+    if (target != "/metrics" && target.rfind("/metrics?", 0) != 0) return false;
+    if (request.method() != http::verb::get) return false;
+    const bool forwarded = request.find("X-Forwarded-For") != request.end();
+    return !(server.options.behindProxy && isLoopback(peer) && forwarded);
+}
+
+void PageConnection::answerMetrics(const http::request<http::empty_body>& request) {
+    auto response = std::make_shared<http::response<http::string_body>>(http::status::ok, request.version());
+    response->set(http::field::content_type, kMetricsContentType);
+    response->set(http::field::cache_control, "no-store");
+    response->body() = server.metrics();
+    response->keep_alive(request.keep_alive());
+    response->prepare_payload();
     sendResponse(response);
 }
 
@@ -685,6 +764,8 @@ void Server::repeat(double seconds, std::function<void()> every) {
 
 Hall& Server::hall() { return impl->hall; }
 const Counters& Server::counters() const { return impl->counters; }
+
+std::string Server::metrics() const { return impl->metrics(); }
 double Server::now() const { return impl->now(); }
 
 DwellTimes Server::dwellTimes() const {

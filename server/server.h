@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "server/counters.h"
@@ -15,6 +16,10 @@ struct ServerOptions {
     std::uint16_t port = 8000;  // 0: any free port
     std::string pageFolder;     // empty: no files served
     std::string recordFolder;   // empty: no records
+    std::optional<std::size_t> shard;  // every room code's first symbol (online/room_code.h)
+    // Behind a front on this machine: a connection from a loopback address
+    // is the front's, and its upgrade request's X-Forwarded-For names the player.
+    bool behindProxy = false;
     Limits limits;
 };
 
@@ -56,6 +61,8 @@ public:
     Hall& hall();
     const Counters& counters() const;
     DwellTimes dwellTimes() const;
+    // What GET /metrics answers (metrics.h).
+    std::string metrics() const;
     // Seconds since the server was made, on its clock.
     double now() const;
 

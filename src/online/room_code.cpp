@@ -17,6 +17,10 @@ bool readRoomCode(std::string_view typed, RoomCode& code) {
     return true;
 }
 
+std::size_t roomCodeShard(const RoomCode& code) {
+    return isRoomCodeSymbol(code[0]) ? kRoomCodeAlphabet.find(code[0]) : kRoomCodeShards;
+}
+
 std::string roomCodeText(const RoomCode& code) { return std::string(code.begin(), code.end()); }
 
 }  // namespace online

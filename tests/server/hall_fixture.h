@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,9 +30,10 @@ public:
 
 class HallTest : public ::testing::Test {
 protected:
-    explicit HallTest(Limits limits = Limits{}, std::string recordFolder = {})
+    explicit HallTest(Limits limits = Limits{}, std::string recordFolder = {},
+                      std::optional<std::size_t> shard = std::nullopt)
         : hall(limits, counters, outbox, [] { return std::make_unique<InputChainWorld>(); },
-               std::move(recordFolder)) {}
+               std::move(recordFolder), shard) {}
 
     void connect(ConnectionId id, const std::string& address = "127.0.0.1") { hall.opened(id, address, now); }
     void receive(ConnectionId id, const Bytes& bytes) { hall.received(id, bytes.data(), bytes.size(), now); }

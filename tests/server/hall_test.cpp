@@ -808,3 +808,80 @@ TEST_F(HallRulesTest, OnlyThePlayerWhoLeftTakesItsSideBack) {
     EXPECT_EQ(next(22).type, MessageType::MatchStart);
     EXPECT_EQ(counters.playersBack, 2u);
 }
+
+// A hall of one shard, for each of a table of shards.
+class ShardHallTest : public HallTest, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    ShardHallTest() : HallTest(Limits{}, {}, GetParam()) {}
+
+    void expectOfShard(const online::RoomCode& code, const char* how) {
+        EXPECT_EQ(code[0], online::kRoomCodeAlphabet[GetParam()]) << how << ": " << online::roomCodeText(code);
+        EXPECT_EQ(online::roomCodeShard(code), GetParam()) << how;
+        for (char symbol : code) EXPECT_TRUE(online::isRoomCodeSymbol(symbol)) << how;
+    }
+    void joinFrom(ConnectionId id, const std::string& address, const online::RoomCode& code) {
+        connect(id, address);
+        Bytes bytes;
+        online::encodeJoinRoom(code, bytes);
+        receive(id, bytes);
+    }
+};
+
+TEST_P(ShardHallTest, EveryCodeItOpensStartsWithItsSymbol) {
+    Bytes bytes;
+    online::encodeOpenRoom(bytes);
+    online::RoomCode first{};
+    for (ConnectionId id = 1; id <= 40; ++id) {
+        connect(id, "198.51.100." + std::to_string(id));
+        receive(id, bytes);
+        const online::Message opened = next(id);
+        ASSERT_EQ(opened.type, MessageType::RoomOpened);
+        expectOfShard(opened.code, "a room opened");
+        if (id == 1) first = opened.code;
+    }
+    EXPECT_EQ(hall.roomCount(), 40u);
+    connect(50, "198.51.100.50");
+    online::encodeQuickMatch(bytes);
+    receive(50, bytes);
+    const online::Message quick = next(50);
+    ASSERT_EQ(quick.type, MessageType::RoomOpened);
+    expectOfShard(quick.code, "a quick match");
+    expectOfShard(hall.openRoomForHost(now), "a host's room");
+
+    // The same code but for its first symbol is another shard's: no room here.
+    online::RoomCode elsewhere = first;
+    elsewhere[0] = online::kRoomCodeAlphabet[(GetParam() + 1) % online::kRoomCodeShards];
+    joinFrom(60, "203.0.113.60", elsewhere);
+    expectRefused(60, RefusalReason::NoSuchRoom);
+    // Its own code is joined as ever.
+    joinFrom(61, "203.0.113.61", first);
+    EXPECT_EQ(next(61).type, MessageType::MatchStart);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, ShardHallTest, ::testing::Values(0u, 1u, 8u, 29u, 30u));
+
+// Without a shard, codes start with any symbol: 200 rooms' first symbols are
+// not all one.
+TEST_F(HallTest, WithoutAShardCodesStartAnywhere) {
+    std::set<char> firsts;
+    for (int i = 0; i < 200; ++i) firsts.insert(hall.openRoomForHost(now)[0]);
+    EXPECT_GT(firsts.size(), 10u);
+}
+
+TEST_F(HallTest, TheGaugesCountRoomsByPhaseAndPlayers) {
+    pair(1, 2);
+    pair(3, 4);
+    connect(5);
+    Bytes bytes;
+    online::encodeOpenRoom(bytes);
+    receive(5, bytes);
+    connect(6);
+    hall.closed(4, now);  // its partner plays on against the computer
+    const HallGauges gauges = hall.gauges();
+    EXPECT_EQ(gauges.rooms, 3u);
+    EXPECT_EQ(gauges.waiting, 1u);
+    EXPECT_EQ(gauges.playing, 1u);
+    EXPECT_EQ(gauges.partnerAway, 1u);
+    EXPECT_EQ(gauges.players, 5u);
+    EXPECT_EQ(gauges.seated, 4u);
+}

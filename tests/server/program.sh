@@ -224,6 +224,56 @@ for row in "--listen nowhere|--listen nowhere: not an IP address" \
     check "$args: status" "$?" 1
     ok "$args: says '$said'" grep -qF -- "$said" "$work/err"
 done
+# A shard beyond the room code's alphabet, or no number: a sentence and status 2.
+for shard in 31 -1 x ""; do
+    timeout 20 "$server" --port 0 --shard "$shard" > "$work/out" 2> "$work/err"
+    check "--shard '$shard': status" "$?" 2
+    ok "--shard '$shard': says why" grep -qF -- "a shard is a whole number from 0 to 30" "$work/err"
+done
+
+# A server of shard 30, behind a front: the room volley-player opens has a
+# code that starts with Z, and /metrics counts it, but not through the front.
+start --shard 30 --behind-proxy
+timeout 60 "$BUILD_DIR/volley-player" "127.0.0.1:$port" --open > "$work/player" 2> "$work/player-err" &
+player=$!
+code=
+for _ in $(seq 400); do
+    code=$(sed -n 's/^room \([A-Z0-9]*\)$/\1/p' "$work/player")
+    [[ -n $code ]] && break
+    sleep 0.05
+done
+check "shard 30: the room's code starts with Z" "${code:0:1}${#code}" "Z7"
+python3 - "$port" > "$work/metrics" 2>&1 <<'PY' || fail "shard 30: $(cat "$work/metrics")"
+import http.client, sys
+
+port = int(sys.argv[1])
+failures = []
+
+def metrics(headers):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=20)
+    connection.request("GET", "/metrics", headers=headers)
+    response = connection.getresponse()
+    return response.status, response.getheader("Content-Type"), response.read().decode()
+
+status, kind, body = metrics({})
+if status != 200 or kind != "text/plain; version=0.0.4":
+    failures.append(f"/metrics: {status} {kind}")
+for line in ("volley_rooms_opened_total 1", "volley_rooms 1", 'volley_rooms_by_phase{phase="waiting"} 1',
+             "volley_players 1"):
+    if line not in body.splitlines():
+        failures.append(f"/metrics lacks '{line}'")
+status, _, _ = metrics({"X-Forwarded-For": "203.0.113.5"})
+if status != 404:
+    failures.append(f"/metrics through the front: {status}")
+print("; ".join(failures))
+sys.exit(1 if failures else 0)
+PY
+checks=$((checks + 1))
+kill -TERM "$player" 2> /dev/null
+wait "$player" 2> /dev/null
+kill -TERM "$pid"
+wait "$pid"
+
 start
 timeout 20 "$server" --port "$port" > "$work/out2" 2> "$work/err"
 check "a port already taken: status" "$?" 1

@@ -3,6 +3,7 @@
 // message, without ever reading outside what it was given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -344,6 +345,49 @@ TEST(RoomCodes, EverySymbolEquallyLikely) {
         chiSquare += difference * difference / expected;
     }
     EXPECT_LT(chiSquare, 59.7);
+}
+
+// A shard's codes start with its symbol and read back as that shard; the
+// other six symbols still cover the alphabet evenly.
+TEST(RoomCodes, AShardsCodesStartWithItsSymbol) {
+    EXPECT_EQ(kRoomCodeShards, 31u);
+    std::mt19937 random(7);
+    for (std::size_t shard : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{29}, std::size_t{30}}) {
+        std::vector<int> seen(128, 0);
+        const int codes = 3100;
+        for (int i = 0; i < codes; ++i) {
+            const RoomCode code = makeShardRoomCode(random, shard);
+            ASSERT_EQ(code[0], kRoomCodeAlphabet[shard]) << shard;
+            ASSERT_EQ(roomCodeShard(code), shard);
+            for (std::size_t at = 1; at < kRoomCodeLength; ++at) {
+                ASSERT_TRUE(isRoomCodeSymbol(code[at]));
+                ++seen[static_cast<unsigned char>(code[at])];
+            }
+        }
+        const double expected = codes * (kRoomCodeLength - 1) / 31.0;
+        double chiSquare = 0.0;
+        for (char symbol : kRoomCodeAlphabet) {
+            const double difference = seen[static_cast<unsigned char>(symbol)] - expected;
+            chiSquare += difference * difference / expected;
+        }
+        EXPECT_LT(chiSquare, 59.7) << shard;
+    }
+}
+
+TEST(RoomCodes, AShardIsTheFirstSymbolsPlace) {
+    struct Case {
+        const char* code;
+        std::size_t shard;
+    };
+    const Case cases[] = {
+        {"2ABCDEF", 0}, {"3ZZZZZZ", 1}, {"9234567", 7}, {"A234567", 8}, {"HXXXXXX", 15}, {"ZZZZZZZ", 30},
+        {"0ABCDEF", kRoomCodeShards}, {"OABCDEF", kRoomCodeShards}, {"aABCDEF", kRoomCodeShards},
+    };
+    for (const Case& c : cases) {
+        RoomCode code;
+        std::copy(c.code, c.code + kRoomCodeLength, code.begin());
+        EXPECT_EQ(roomCodeShard(code), c.shard) << c.code;
+    }
 }
 
 TEST(SideKeys, EachSideHoldsItsOwnKeyboardsKeys) {

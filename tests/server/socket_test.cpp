@@ -12,6 +12,7 @@
 
 #include "net/client_link.h"
 #include "online/protocol.h"
+#include "exposition_parser.h"
 #include "relay_process.h"
 #include "server/game_world.h"
 #include "server/input_chain_world.h"
@@ -24,6 +25,27 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 constexpr double kLongestWait = 20.0;  // seconds of wall time, for any one wait
+
+// Sends `request` on a new connection to `server` and reads until the server
+// closes it, running `poll` meanwhile; what it read.
+std::string exchange(Server& server, const std::function<void()>& poll, const std::string& request) {
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket raw(context);
+    raw.connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
+    boost::asio::write(raw, boost::asio::buffer(request));
+    raw.non_blocking(true);
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestWait);
+    while (std::chrono::steady_clock::now() < deadline) {
+        char chunk[4096];
+        boost::system::error_code error;
+        const std::size_t got = raw.read_some(boost::asio::buffer(chunk), error);
+        answer.append(chunk, got);
+        if (error && error != boost::asio::error::would_block) break;
+        poll();
+    }
+    return answer;
+}
 
 // The players tick at `speed` times the real rate, and the server allows
 // them as many messages a second more and runs its matches' clocks as fast.
@@ -120,6 +142,19 @@ protected:
 
     std::uint64_t refusals(RefusalReason reason) const {
         return server.counters().refusals[static_cast<int>(reason)];
+    }
+
+    // GET /metrics, read to its end while the server runs; its text read
+    // line by line, and the test failed on a line that is not the format.
+    Exposition scrape() {
+        const std::string answer = exchange(server, [this] { pollAll(); },
+                                            "GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer.substr(0, 200);
+        EXPECT_NE(answer.find("\r\nContent-Type: text/plain; version=0.0.4\r\n"), std::string::npos) << answer.substr(0, 200);
+        const auto body = answer.find("\r\n\r\n");
+        Exposition read = readExposition(body == std::string::npos ? "" : answer.substr(body + 4));
+        EXPECT_EQ(read.problem, "");
+        return read;
     }
 
     double speed;
@@ -405,4 +440,125 @@ TEST_F(SocketTest, StoppingRefusesEveryPlayer) {
     }));
     EXPECT_TRUE(waiting.refused);
     EXPECT_EQ(waiting.refusal, RefusalReason::ShuttingDown);
+}
+
+// The counters move while two scripted players play, the gauges show their
+// room, and each message sent is in the histogram of its time.
+TEST_F(FastSocketTest, MetricsShowAMatchAsItPlays) {
+    ASSERT_TRUE(started);
+    const Exposition before = scrape();
+    EXPECT_EQ(before.samples.at("volley_rooms"), 0.0);
+    EXPECT_EQ(before.samples.at("volley_messages_in_total"), 0.0);
+    EXPECT_EQ(before.samples.at("volley_message_seconds_count"), 0.0);
+
+    ScriptedPlayer left(loop, server.port(), 41), right(loop, server.port(), 42);
+    left.quickMatch();
+    right.quickMatch();
+    ASSERT_TRUE(playTo(left, right, 240));
+    const Exposition during = scrape();
+    EXPECT_EQ(during.samples.at("volley_quick_matches_total"), 1.0);
+    EXPECT_EQ(during.samples.at("volley_matches_started_total"), 1.0);
+    EXPECT_EQ(during.samples.at("volley_connections_total"), 2.0);
+    EXPECT_EQ(during.samples.at("volley_rooms"), 1.0);
+    EXPECT_EQ(during.samples.at("volley_rooms_playing"), 1.0);
+    EXPECT_EQ(during.samples.at("volley_rooms_by_phase{phase=\"playing\"}"), 1.0);
+    EXPECT_EQ(during.samples.at("volley_players"), 2.0);
+    EXPECT_EQ(during.samples.at("volley_players_in_rooms"), 2.0);
+    // The two players' and the scrape's own.
+    EXPECT_EQ(during.samples.at("volley_open_connections"), 3.0);
+    EXPECT_GE(during.samples.at("volley_inputs_confirmed_total"), 2.0 * 200);
+    EXPECT_GT(during.samples.at("volley_message_seconds_count"), 0.0);
+    // A scrape is no file asked for.
+    EXPECT_EQ(during.samples.at("volley_http_requests_total"), 0.0);
+
+    ASSERT_TRUE(playTo(left, right, 720));
+    const Exposition after = scrape();
+    for (const char* counter : {"volley_messages_in_total", "volley_messages_out_total", "volley_inputs_confirmed_total",
+                                "volley_checksums_compared_total", "volley_message_seconds_count"}) {
+        EXPECT_GT(after.samples.at(counter), during.samples.at(counter)) << counter;
+    }
+    EXPECT_GE(after.samples.at("volley_message_seconds_sum"), during.samples.at("volley_message_seconds_sum"));
+    EXPECT_LE(after.samples.at("volley_message_seconds_count"), static_cast<double>(server.dwellTimes().count));
+    EXPECT_LE(after.samples.at("volley_message_seconds_count"), after.samples.at("volley_messages_out_total"));
+    EXPECT_EQ(after.samples.at("volley_resyncs_total"), 0.0);
+
+    // One player gone: its room is one the computer plays a side of.
+    left.link.close();
+    ASSERT_TRUE(pollUntil([&] { right.step(0); return right.partnerGone; }));
+    const Exposition gone = scrape();
+    EXPECT_EQ(gone.samples.at("volley_rooms_by_phase{phase=\"partner-away\"}"), 1.0);
+    EXPECT_EQ(gone.samples.at("volley_rooms_by_phase{phase=\"playing\"}"), 0.0);
+    EXPECT_EQ(gone.samples.at("volley_players"), 1.0);
+}
+
+// Behind a front, players from 127.0.0.1 count by the address it forwards,
+// one connection per address here; not behind one, the header counts for
+// nothing. Each row opens its WebSockets on a server of its own.
+TEST(ForwardedSocketTest, TheLimitPerAddressCountsTheForwardedAddress) {
+    struct Case {
+        const char* name;
+        bool behindProxy;
+        std::vector<const char*> headers;  // nullptr: no header
+        std::uint64_t refused;
+    };
+    const Case cases[] = {
+        {"addresses of their own", true, {"203.0.113.5", "203.0.113.6", "2001:db8::1", "198.51.100.1, 203.0.113.7"}, 0},
+        {"the same last address", true, {"203.0.113.5", "198.51.100.1, 203.0.113.5"}, 1},
+        {"one IPv6 /64", true, {"2001:db8::1", "2001:db8::2"}, 1},
+        {"garbage and nothing: the front's own", true, {"garbage", "", nullptr}, 2},
+        {"not behind a front", false, {"203.0.113.5", "203.0.113.6"}, 1},
+    };
+    for (const Case& c : cases) {
+        ServerOptions options;
+        options.port = 0;
+        options.behindProxy = c.behindProxy;
+        options.limits.connectionsPerAddress = 1;
+        Server server(options, [] { return std::make_unique<InputChainWorld>(); });
+        std::string problem;
+        ASSERT_TRUE(server.start(problem)) << problem;
+        boost::asio::io_context context;
+        std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> sockets;
+        for (const char* header : c.headers) {
+            sockets.push_back(std::make_unique<boost::asio::ip::tcp::socket>(context));
+            sockets.back()->connect({boost::asio::ip::make_address("127.0.0.1"), server.port()});
+            std::string request =
+                "GET / HTTP/1.1\r\nHost: a\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n";
+            if (header) request += std::string("X-Forwarded-For: ") + header + "\r\n";
+            boost::asio::write(*sockets.back(), boost::asio::buffer(request + "\r\n"));
+        }
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kLongestWait);
+        while (server.counters().connections < c.headers.size() && std::chrono::steady_clock::now() < deadline) {
+            server.pollOnce();
+        }
+        EXPECT_EQ(server.counters().connections, c.headers.size()) << c.name;
+        EXPECT_EQ(server.counters().refusals[static_cast<int>(RefusalReason::TooManyConnections)], c.refused) << c.name;
+    }
+}
+
+// Behind a front, what it forwards is the public's: /metrics is for a
+// scraper on the server's own port, not for them.
+TEST(ForwardedSocketTest, MetricsAreNotForwardedToThePublic) {
+    struct Case {
+        bool behindProxy;
+        const char* header;  // nullptr: none
+        const char* status;
+    };
+    const Case cases[] = {
+        {true, nullptr, "HTTP/1.1 200"},
+        {true, "203.0.113.5", "HTTP/1.1 404"},
+        {false, "203.0.113.5", "HTTP/1.1 200"},
+    };
+    for (const Case& c : cases) {
+        ServerOptions options;
+        options.port = 0;
+        options.behindProxy = c.behindProxy;
+        Server server(options, [] { return std::make_unique<InputChainWorld>(); });
+        std::string problem;
+        ASSERT_TRUE(server.start(problem)) << problem;
+        std::string request = "GET /metrics HTTP/1.1\r\nHost: a\r\nConnection: close\r\n";
+        if (c.header) request += std::string("X-Forwarded-For: ") + c.header + "\r\n";
+        const std::string answer = exchange(server, [&server] { server.pollOnce(); }, request + "\r\n");
+        EXPECT_EQ(answer.rfind(c.status, 0), 0u) << (c.header ? c.header : "no header") << ": " << answer.substr(0, 80);
+    }
 }
