@@ -319,6 +319,11 @@ for room in "" "" "" "" ZABCDEF 9ABCDEF "" ""; do
     [[ $last =~ 127\.0\.0\.1:[0-9]+\ 404$ ]] ||
         fail "room '$room' with shard 1 stopped: the front's log says '$last'"
 done
+# The servers' figures: answered by the front itself, no server asked.
+logged=$(wc -l < "$front/access.log")
+curl -s -o /dev/null --max-time 30 --cacert "$front/cert.pem" "https://127.0.0.1:$front_port/metrics"
+for _ in $(seq 100); do (( $(wc -l < "$front/access.log") > logged )) && break; sleep 0.1; done
+check "/metrics is not passed on" "$(tail -1 "$front/access.log")" "- - 404"
 # A WebSocket's upgrade is passed on: the server answers 101.
 curl -s -o /dev/null --max-time 5 --cacert "$front/cert.pem" --http1.1 -H "Connection: Upgrade" -H "Upgrade: websocket" \
     -H "Sec-WebSocket-Version: 13" -H "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==" \
