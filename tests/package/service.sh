@@ -9,12 +9,15 @@
 # written and run; the fleet's shard on its port, bad instances refused. Then
 # the fleet's nginx site passes nginx -t and sends each room's players to
 # its shard and the rest to any live server. Every run and wait is bounded.
-#   bash service.sh BUILD_DIR
+# SERVER, the build's unless given, is the server run; the package test
+# gives the packaged one. A sanitized server's leak check, which traces the
+# program itself, cannot run under strace: it is left out of that run.
+#   bash service.sh BUILD_DIR [SERVER]
 set -u
-BUILD_DIR=$(cd "${1:?usage: service.sh BUILD_DIR}" && pwd)
+BUILD_DIR=$(cd "${1:?usage: service.sh BUILD_DIR [SERVER]}" && pwd)
 source "$(dirname "$0")/../lib/checks.bash"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-server=$BUILD_DIR/volley-server
+server=${2:-$BUILD_DIR/volley-server}
 player=$BUILD_DIR/volley-player
 unit_command=$source_dir/tests/package/lib/unit_command.py
 installed_server=/usr/lib/games/volley/volley-server
@@ -130,7 +133,8 @@ port=$(free_port)
   echo 'VOLLEY_OPTIONS="--speed 4 --gone-after 5"'; } > "$settings"
 state_folder volley-server
 chmod 777 "$work"
-run_unit "$source_dir/debian/volley.volley-server.service" "" "$work/single.out" "$work/single.err" \
+ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 \
+    run_unit "$source_dir/debian/volley.volley-server.service" "" "$work/single.out" "$work/single.err" \
     strace -f -qq -o "$work/strace.log"
 strace_pid=$unit_pid
 address=$(wait_for_line "$work/single.out" '^http://' 60)
