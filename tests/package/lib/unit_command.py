@@ -1,6 +1,6 @@
 """A unit's ExecStart as systemd would run it, for a machine where systemd
 does not run the tests: the unit's Environment= lines and its settings file
-read in order, its specifiers %i and %S and the variables expanded (${NAME}
+read in order, its %i and %S filled in and the variables expanded (${NAME}
 within a word, a lone $NAME split into words, $$ a dollar sign), and paths
 moved to where the test's copies lie. Runs it in the unit's WorkingDirectory
 with the unit's variables added to its own, after PREFIX (setpriv, strace).
@@ -37,7 +37,7 @@ def read_settings(path, environment):
             environment[name.strip()] = " ".join(words)
 
 
-def expand_specifiers(text, instance, state_root):
+def fill_in_percents(text, instance, state_root):
     table = {"i": instance, "I": instance, "S": state_root, "%": "%"}
     return re.sub(r"%(.)", lambda m: table[m.group(1)], text)
 
@@ -71,7 +71,7 @@ def main():
     if command is None:
         sys.exit(f"{unit}: no ExecStart")
     words = []
-    for word in shlex.split(expand_specifiers(command, instance, state_root)):
+    for word in shlex.split(fill_in_percents(command, instance, state_root)):
         words.extend(expand_word(word, environment))
     for old, new in moves:
         words = [word.replace(old, new) for word in words]
