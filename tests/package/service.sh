@@ -136,7 +136,7 @@ chmod 777 "$work"
 ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 \
     run_unit "$source_dir/debian/volley.volley-server.service" "" "$work/single.out" "$work/single.err" \
     strace -f -qq -o "$work/strace.log"
-strace_pid=$unit_pid
+single_pid=$unit_pid
 address=$(wait_for_line "$work/single.out" '^http://' 60)
 check "the single unit listens where its settings say ($(head -c 500 "$work/single.err"))" "$address" "http://127.0.0.1:$port/"
 check "a request for a page it has not got" "$(curl -s -o /dev/null -w '%{http_code}' --max-time 30 "$address")" 404
@@ -154,15 +154,17 @@ wait "$host"
 check "the host's status ($(tail -1 "$work/host.err"))" "$?" 0
 
 # SIGTERM to the server, as systemctl stop sends it: status 0.
-server_pid=$(cat "/proc/$strace_pid/task/"*/children 2>/dev/null | head -c 100)
-for _ in 1 2 3 4; do  # python, timeout, setpriv and strace, each the parent of the next
+# The server is the last of a line of children: timeout's child (python,
+# which became setpriv, then strace) and strace's.
+server_pid=$(cat "/proc/$single_pid/task/"*/children 2>/dev/null | head -c 100)
+for _ in 1 2 3 4; do
     next=$(cat /proc/"${server_pid%% *}"/task/*/children 2>/dev/null | head -c 100)
     [[ -n $next ]] && server_pid=$next
 done
 server_pid=${server_pid%% *}
 check "the program under the unit is the server" "$(readlink "/proc/$server_pid/exe")" "$server"
 kill -TERM "$server_pid"
-wait "$strace_pid"
+wait "$single_pid"
 check "stopped as systemctl stops it: status" "$?" 0
 records=("$state/volley-server/$code"-*.keys)
 ok "the match's record is in the unit's state folder" test -f "${records[0]}"
