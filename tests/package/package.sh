@@ -139,7 +139,9 @@ for unit in volley-server.service volley-server@.service; do
 done
 echo "ok: the units are neither enabled nor started on install, their settings are a conffile, systemd-analyze verify passes on both"
 # The packaged server, a plain build, under its units: its system calls
-# inside their filter (service.sh, given the packaged server).
+# inside their filter (service.sh, given the packaged server). Run by the
+# root, it runs the server as nobody, who must reach the unpacked tree.
+chmod o+x "$WORK_DIR"
 bash "$source_dir/tests/package/service.sh" "$BUILD_DIR" "$tree/usr/lib/games/volley/volley-server" \
     >"$WORK_DIR/service.log" 2>&1 || { cat "$WORK_DIR/service.log"; fail "the packaged server under its units"; }
 echo "ok: the packaged server under its units: $(grep '^calls: ' "$WORK_DIR/service.log"), $(tail -n 1 "$WORK_DIR/service.log")"
