@@ -32,3 +32,11 @@ endforeach()
 
 # Installed as it is: the Debian build compresses it.
 install(FILES packaging/volley.6 packaging/volley-server.6 DESTINATION share/man/man6)
+
+# The match server as a service: the settings its units read (the units
+# themselves are Debian's, in debian/), and an nginx site for a fleet of them.
+# /etc when the prefix is /usr.
+include(GNUInstallDirs)
+install(FILES packaging/volley-server.default DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/default
+  RENAME volley-server)
+install(FILES packaging/volley-fleet.nginx DESTINATION share/doc/volley/examples)

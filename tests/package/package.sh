@@ -91,8 +91,12 @@ f usr/share/man/man6/volley.6.gz
 f usr/share/man/man6/volley-server.6.gz
 f usr/share/doc/volley/copyright
 f usr/share/doc/volley/changelog.gz
+f lib/systemd/system/volley-server.service
+f lib/systemd/system/volley-server@.service
+f etc/default/volley-server
+f usr/share/doc/volley/examples/volley-fleet.nginx
 CONTENTS
-echo "ok: launchers, programs (the game and its match server), data, font link, menu entry, metainfo, four icons, manual pages, copyright"
+echo "ok: launchers, programs (the game and its match server), data, font link, menu entry, metainfo, four icons, manual pages, copyright, units, their settings, the nginx site"
 
 depends=$(dpkg-deb -f "$deb" Depends)
 for needed in fonts-comic-neue liballegro5.2 liballegro-image5.2 liballegro-ttf5.2 libc6; do
@@ -109,6 +113,38 @@ for size in 48 64 128 256; do
         fail "the ${size}x${size} icon is $(identify -format '%wx%h' "$tree/usr/share/icons/hicolor/${size}x${size}/apps/volley.png")"
 done
 echo "ok: each icon has the size of its folder"
+
+# --- the server's units as packaged: the settings file is a conffile, the
+# install neither enables nor starts them, and systemd-analyze verify passes
+# on each with the packaged server, data and manual page in their place
+# (copies whose paths lead into the unpacked tree: the package is not
+# installed into the system).
+dpkg-deb -e "$deb" "$WORK_DIR/control"
+grep -qx /etc/default/volley-server "$WORK_DIR/control/conffiles" || fail "/etc/default/volley-server is not a conffile"
+# Enabling only again what was enabled before an upgrade is debhelper's
+# block under "debian-installed"; a first install enables nothing.
+! grep -q 'deb-systemd-invoke' "$WORK_DIR/control/postinst" ||
+    fail "the package starts or restarts its units: $(cat "$WORK_DIR/control/postinst")"
+[[ $(grep -c 'deb-systemd-helper enable' "$WORK_DIR/control/postinst") == \
+   $(grep -c 'if deb-systemd-helper debian-installed' "$WORK_DIR/control/postinst") ]] ||
+    fail "the package enables its units on a first install: $(cat "$WORK_DIR/control/postinst")"
+mkdir -p "$WORK_DIR/units"
+for unit in volley-server.service volley-server@.service; do
+    copy=$WORK_DIR/units/${unit/@/@3}
+    sed -e "s|/usr/lib/games/volley/|$tree/usr/lib/games/volley/|g" -e "s|/usr/share/games/volley|$tree&|" \
+        "$tree/lib/systemd/system/$unit" > "$copy"
+    MANPATH=$tree/usr/share/man timeout 60 systemd-analyze verify "$copy" > "$WORK_DIR/verify.log" 2>&1 ||
+        { cat "$WORK_DIR/verify.log"; fail "systemd-analyze verify $unit"; }
+    [[ ! -s $WORK_DIR/verify.log ]] || { cat "$WORK_DIR/verify.log"; fail "systemd-analyze verify $unit said something"; }
+done
+echo "ok: the units are neither enabled nor started on install, their settings are a conffile, systemd-analyze verify passes on both"
+# The packaged server, a plain build, under its units: its system calls
+# inside their filter (service.sh, given the packaged server). Run by the
+# root, it runs the server as nobody, who must reach the unpacked tree.
+chmod o+x "$WORK_DIR"
+bash "$source_dir/tests/package/service.sh" "$BUILD_DIR" "$tree/usr/lib/games/volley/volley-server" \
+    >"$WORK_DIR/service.log" 2>&1 || { cat "$WORK_DIR/service.log"; fail "the packaged server under its units"; }
+echo "ok: the packaged server under its units: $(grep '^calls: ' "$WORK_DIR/service.log"), $(tail -n 1 "$WORK_DIR/service.log")"
 
 # --- the validators. Each warning left is named here, with why it stays.
 desktop-file-validate "$tree/usr/share/applications/volley.desktop" >"$WORK_DIR/desktop.log" 2>&1 ||
