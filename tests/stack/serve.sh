@@ -189,8 +189,10 @@ cat "$work/desktop-page.out" "$work/desktop.out"
 for i in 0 1 2; do
     metrics_port=$(part process "$i" | cut -d' ' -f2)
     curl -s --max-time 10 -D "$work/metrics-$i.head" "http://127.0.0.1:$metrics_port/metrics" > "$work/metrics-$i"
-    ok "process $i's /metrics is Prometheus's text format" \
-        python3 "$here/prometheus_text.py" "$work/metrics-$i" "$work/metrics-$i.head"
+    ok "process $i's /metrics answers 200 as Prometheus's text, version 0.0.4" \
+        grep -qiE '^content-type: text/plain; *version=0\.0\.4' "$work/metrics-$i.head"
+    ok "process $i's /metrics reads as Prometheus's text format" \
+        "$BUILD_DIR/volley-metrics-check" < "$work/metrics-$i"
 done
 check "the front answers /metrics with 404" \
     "$(curl -sk --max-time 10 -o /dev/null -w '%{http_code}' "https://127.0.0.1:$port/metrics")" 404
