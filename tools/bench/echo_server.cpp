@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,8 +48,12 @@ Request parseOptions(int argc, char** argv, std::uint64_t& port) {
     if (asksForHelp(argc, argv)) return Request::Help;
     const Refusals refusals{kProgram, kUsage};
     if (argc == 1) return Request::Run;
-    if (argc != 3 || std::string(argv[1]) != "--port") return refusals.usageError("takes", "--port N alone");
-    if (!parseWholeNumber(argv[2], 0, 65535, port)) return refusals.refuse(argv[1], argv[2], "takes 0 to 65535");
+    if (std::strcmp(argv[1], "--port") != 0) return refusals.usageError("unknown option", shownValue(argv[1]).c_str());
+    if (argc != 3) return refusals.usageError(argc == 2 ? "no value for" : "extra argument",
+                                                  argc == 2 ? "--port" : shownValue(argv[3]).c_str());
+    if (!parseWholeNumber(argv[2], 0, 65535, port)) {
+        return refusals.refuse(argv[1], argv[2], "takes a whole number from 0 to 65535");
+    }
     return Request::Run;
 }
 

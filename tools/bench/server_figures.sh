@@ -60,7 +60,7 @@ start_server() {
 
 # stop_server PID: its count of message time is written as it stops.
 stop_server() {
-    kill -TERM "$1"
+    kill -TERM "$1" 2>/dev/null || true
     wait "$1" || true
 }
 
@@ -80,8 +80,11 @@ measure() {
     [[ $# -gt 0 ]] && shift
     load=("$@")
     start_server "$name" "${server[@]}"
+    # A load the generator cannot open (too many rooms for its core) leaves
+    # that figure out; the others still print.
     $load_core $priority "$build/volley-server-load" --port "$port" --pid "$pid" --rooms "$count" \
-        --seconds "$seconds" "${load[@]}" >"$scratch/$name.load"
+        --seconds "$seconds" "${load[@]}" >"$scratch/$name.load" ||
+        echo "server_figures: $name: the load generator stopped (above); its figures are left out" >&2
     stop_server "$pid"
 }
 
@@ -91,15 +94,20 @@ figure() {
 }
 # message_time NAME p50|p99: the server's own count, in microseconds.
 message_time() {
-    grep -o "message-time-us.*" "$scratch/$1.out" | tail -n 1 | grep -o "$2=[0-9]*" | cut -d= -f2
+    if [[ -s $scratch/$1.load ]]; then
+        grep -o "message-time-us.*" "$scratch/$1.out" | tail -n 1 | grep -o "$2=[0-9]*" | cut -d= -f2
+    else
+        echo -
+    fi
 }
 messages_per_core() {
-    grep -o 'processor time: [0-9]*$' "$scratch/$1.load" | grep -o '[0-9]*$'
+    grep -o 'processor time: [0-9]*$' "$scratch/$1.load" | grep -o '[0-9]*$' || echo -
 }
 
 echo "== 1. volley-server, $rooms rooms, $seconds s (server on core 0, load on core 1)"
 measure ours "$rooms" $(match_server "$rooms" "$build")
 cat "$scratch/ours.load"
+[[ -s $scratch/ours.load ]] || { echo "server_figures: no figures for volley-server: nothing to compare" >&2; exit 1; }
 held=$(figure ours "rooms per core at this load:")
 per_player=$(grep -o '([0-9.]* and' "$scratch/ours.load" | grep -o '[0-9.]*')
 bytes=$(grep -o '[0-9.]* bytes each' "$scratch/ours.load" | grep -o '^[0-9.]*')
@@ -132,8 +140,8 @@ $load_core $priority "$build/volley-server-load" --port "$port1" --pid "$pid1" -
     --seconds "$seconds" >"$scratch/fleet1.load" &
 load1=$!
 $load_core $priority "$build/volley-server-load" --port "$port2" --pid "$pid2" --rooms "$half" \
-    --seconds "$seconds" >"$scratch/fleet2.load"
-wait "$load1"
+    --seconds "$seconds" >"$scratch/fleet2.load" || echo "server_figures: the second fleet load stopped" >&2
+wait "$load1" || echo "server_figures: the first fleet load stopped" >&2
 stop_server "$pid1"
 stop_server "$pid2"
 
@@ -152,6 +160,6 @@ row "message time in the server at $at80 rooms, p50 us" "$(message_time ours80 p
 row "                                        p99 us" "$(message_time ours80 p99)" "$(message_time echo80 p99)" \
     "$( [[ -n $before ]] && message_time before80 p99)"
 awk -v ours="$(messages_per_core ours)" -v echo="$(messages_per_core echo)" \
-    'BEGIN { printf "volley-server at %.1f %% of the echo server'"'"'s messages a second per core (goal: 90 %%)\n", 100 * ours / echo }'
+    'BEGIN { if (echo + 0 == 0) exit; printf "volley-server at %.1f %% of the echo server'"'"'s messages a second per core (goal: 90 %%)\n", 100 * ours / echo }'
 awk -v one="$(messages_per_core ours)" -v a="$(messages_per_core fleet1)" -v b="$(messages_per_core fleet2)" \
-    'BEGIN { printf "fleet: two processes %.0f + %.0f messages per second of their own processor time, %.2f times one process'"'"'s %.0f (goal: 1.8)\n", a, b, (a + b) / one, one }'
+    'BEGIN { if (a + 0 == 0 || b + 0 == 0) exit; printf "fleet: two processes %.0f + %.0f messages per second of their own processor time, %.2f times one process'"'"'s %.0f (goal: 1.8)\n", a, b, (a + b) / one, one }'
