@@ -39,6 +39,8 @@ load_core="taskset -c 1"
 scratch=$(mktemp -d)
 servers=()
 trap 'for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null; done; rm -rf "$scratch"' EXIT
+# Stopped from outside (a timeout, Ctrl-C), it still stops its servers.
+trap 'exit 1' INT TERM
 
 # start_server NAME PROGRAM ARGS...: runs it on core 0, its output in
 # $scratch/NAME.out; sets `pid` and `port`.
