@@ -23,7 +23,7 @@ in_empty_folder() {
 
 programs=(volley volley-replay volley-fuzz volley-assets volley-frame-bench volley-draw-bench
           volley-trig-hash volley-maths-accuracy volley-server volley-server-load volley-player
-          volley-rollback-bench)
+          volley-rollback-bench volley-echo-server)
 # Built where Google Benchmark is installed.
 [ -x "$BUILD_DIR/volley-state-bench" ] && programs+=(volley-state-bench)
 for program in "${programs[@]}"; do
@@ -138,6 +138,11 @@ volley-server-load|--rooms 5|usage: volley-server-load --port N --pid PID
 volley-server-load|--port 0 --pid 1|--port 0: takes a whole number from 1 to 65535
 volley-server-load|--port 80 --pid 1 --rooms 0|--rooms 0: takes a whole number from 1 to 20000
 volley-server-load|--port 80 --pid 1 --bogus 2|unknown option --bogus
+volley-server-load|--port 80 --pid 1 --echo 20|usage: volley-server-load --port N --pid PID
+volley-server-load|--port 80 --pid 1 --echo 0 --per-second 60|--echo 0: takes a whole number from 1 to 65536
+volley-echo-server|--port 65536|--port 65536: takes a whole number from 0 to 65535
+volley-echo-server|--bogus|unknown option --bogus
+volley-echo-server|--port 0 extra|extra argument extra
 TABLE
 if [ -x "$BUILD_DIR/volley-state-bench" ]; then
     in_empty_folder "$BUILD_DIR/volley-state-bench" --bogus
@@ -190,6 +195,9 @@ tools/bench/draw_speed.sh|1 2|2|extra argument 2
 tools/bench/replay_memory.sh|a b|2|extra argument b
 tools/bench/replay_speed.sh|a b c|2|extra argument c
 tools/bench/window_memory.sh|abc|1|SECONDS 'abc': a whole number
+tools/bench/server_figures.sh|abc|1|ROOMS 'abc': a whole number
+tools/bench/server_figures.sh|500 1 a b c|2|extra argument c
+tools/bench/server_figures.sh|--bogus|2|unknown option --bogus
 tools/bench/window_memory.sh|1 2|2|extra argument 2
 node tools/bench/web_bench.js|build/web abc|1|SECONDS "abc": a whole number
 node tools/bench/web_bench.js|a b c|2|extra argument c
