@@ -4,28 +4,9 @@
 # by stop_all (on exit too).
 server=$BUILD_DIR/volley-server
 player=$BUILD_DIR/volley-player
+source "$(dirname "${BASH_SOURCE[0]}")/../lib/processes.bash"
 relay_script=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/tools/net/relay.py
-started=()
 mkdir -p "$work/records"
-
-stop_all() {
-    local pid
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-    started=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
-
-# wait_for_line FILE PATTERN SECONDS: the first line of FILE matching the
-# extended regular expression, once there; empty after SECONDS.
-wait_for_line() {
-    local tries=$(( $3 * 20 )) line
-    for _ in $(seq "$tries"); do
-        line=$(grep -m1 -E "$2" "$1" 2>/dev/null)
-        [[ -n $line ]] && { echo "$line"; return; }
-        sleep 0.05
-    done
-}
 
 # start_server SECONDS [SPEED]: volley-server on a free port, recording into
 # $work/records, for players whose clocks run SPEED times faster than real

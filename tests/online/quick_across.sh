@@ -20,8 +20,6 @@ limit=240
 joined="answers: the quick match pairs across processes"
 alone="does not answer: the quick match pairs within this process"
 
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-
 # start_redis: the test's redis-server on $redis_port (a free one the first
 # time), nothing saved; sets redis_pid once it answers.
 start_redis() {

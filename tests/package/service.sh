@@ -16,37 +16,15 @@
 set -u
 BUILD_DIR=$(cd "${1:?usage: service.sh BUILD_DIR [SERVER]}" && pwd)
 source "$(dirname "$0")/../lib/checks.bash"
+source "$(dirname "$0")/../lib/processes.bash"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 server=${2:-$BUILD_DIR/volley-server}
 player=$BUILD_DIR/volley-player
 unit_command=$source_dir/tests/package/lib/unit_command.py
 installed_server=/usr/lib/games/volley/volley-server
 installed_data=/usr/share/games/volley
-started=()
-stop_all() {
-    local pid
-    for pid in "${started[@]}"; do kill "$pid" 2>/dev/null; done
-    for pid in "${started[@]}"; do wait "$pid" 2>/dev/null; done
-    started=()
-}
-trap 'stop_all; rm -rf "$work"' EXIT
 chmod 755 "$work"
 : > "$work/err"
-
-free_port() {
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
-
-# wait_for_line FILE PATTERN SECONDS: the first line of FILE matching the
-# extended regular expression, once there; empty after SECONDS.
-wait_for_line() {
-    local line
-    for _ in $(seq $(( $3 * 20 ))); do
-        line=$(grep -m1 -E "$2" "$1" 2>/dev/null)
-        [[ -n $line ]] && { echo "$line"; return; }
-        sleep 0.05
-    done
-}
 
 # --- the manual page: every option the server names in its help, and every
 # setting of the units' file, with groff saying nothing of it

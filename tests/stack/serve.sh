@@ -14,25 +14,8 @@ WEB_BUILD_DIR=$(cd "${2:?usage: serve.sh BUILD_DIR WEB_BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(cd "$here/../.." && pwd)
 source "$here/../lib/checks.bash"
+source "$here/../lib/processes.bash"
 player=$BUILD_DIR/volley-player
-started=()
-stop_started() {
-    local pid
-    for pid in "${started[@]}"; do kill -TERM "$pid" 2> /dev/null; done
-    for pid in "${started[@]}"; do wait "$pid" 2> /dev/null; done
-    started=()
-}
-trap 'stop_started; rm -rf "$work"' EXIT
-
-# wait_for_line FILE PATTERN SECONDS: the first line of FILE matching the
-# extended regular expression, once there; empty after SECONDS.
-wait_for_line() {
-    local end=$((SECONDS + $3)) line
-    while ((SECONDS <= end)); do
-        line=$(grep -m1 -E "$2" "$1" 2> /dev/null) && { echo "$line"; return; }
-        sleep 0.05
-    done
-}
 
 # running PID: not ended (a child ended but not yet waited for has).
 running() {

@@ -21,35 +21,18 @@ stop_rest() {
 trap stop_rest EXIT
 limit=60
 
-wait_for() {  # FILE REGEX: the first matching line, within $limit s
-    local start=$SECONDS line
-    until line=$(grep -m1 -E "$2" "$1" 2>/dev/null); do
-        (( SECONDS - start < limit )) || { show_game_output; fail "no '$2' in $(basename "$1") within $limit s"; }
-        sleep 0.1
-    done
-    echo "$line"
-}
 
-escape_ends_game() {  # WHAT
-    wait_for_window >/dev/null
-    escape_until_exit 20
-    [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "$1: Escape ended the game with status $GAME_STATUS"; }
-    if grep -qE 'runtime error|Sanitizer' "$WORK_DIR/game.err"; then
-        show_game_output
-        fail "$1: a sanitizer's report"
-    fi
-}
 
 (cd "$RUN_DIR" && exec "$BUILD_DIR/volley-server" --port 0 --gone-after 5) > "$WORK_DIR/server.out" 2>&1 &
 server_pid=$!
-server_port=$(wait_for "$WORK_DIR/server.out" '^http://' | sed -n 's|^http://127.0.0.1:\([0-9]*\)/$|\1|p')
+server_port=$(wait_for_line_of "$WORK_DIR/server.out" '^http://' "$limit" | sed -n 's|^http://127.0.0.1:\([0-9]*\)/$|\1|p')
 front_certificate "$WORK_DIR/front" || fail "no certificate"
 cert=$WORK_DIR/front/cert.pem
 front_start "$WORK_DIR/front" "$server_port" "$cert" "$WORK_DIR/front/key.pem" || fail "the front did not start"
 start_xvfb
 
 start_game "$RUN_DIR" "$VOLLEY" --join "wss://127.0.0.1:$front_port" ABCDEFG
-over=$(wait_for "$WORK_DIR/game.out" '^match over: ')
+over=$(wait_for_line_of "$WORK_DIR/game.out" '^match over: ' "$limit")
 [[ $over == *"the server's certificate is not trusted: self-signed certificate (pass --ca FILE to trust it)"* ]] ||
     fail "without --ca: $over"
 escape_ends_game "without --ca"
@@ -58,9 +41,9 @@ echo "ok: without --ca: $over"
 "$PLAYER" "wss://127.0.0.1:$front_port" --open --computer --ca "$cert" --ticks 600 --timeout 120 \
     > "$WORK_DIR/player.out" 2> "$WORK_DIR/player.err" &
 player_pid=$!
-code=$(wait_for "$WORK_DIR/player.out" '^room ' | cut -d' ' -f2)
+code=$(wait_for_line_of "$WORK_DIR/player.out" '^room ' "$limit" | cut -d' ' -f2)
 start_game "$RUN_DIR" "$VOLLEY" --join "wss://localhost:$front_port" "$code" --ca "$cert"
-wait_for "$WORK_DIR/game.out" '^playing the right side' > /dev/null
-limit=150 wait_for "$WORK_DIR/player.out" '^final 600 ' > /dev/null
+wait_for_line_of "$WORK_DIR/game.out" '^playing the right side' "$limit" > /dev/null
+wait_for_line_of "$WORK_DIR/player.out" '^final 600 ' 150 > /dev/null
 escape_ends_game "with --ca"
 echo "ok: with --ca, by name: the game played room $code to the player's tick 600"

@@ -15,8 +15,9 @@ Prints "front: listening on 127.0.0.1:PORT" once it listens, and stops after
 import argparse
 import asyncio
 import itertools
-import sys
 import urllib.parse
+
+from lifetime import serve_until_done
 
 HOST = "127.0.0.1"  # both ends: the front never reaches past this machine
 LONGEST_HEAD = 8192
@@ -86,20 +87,7 @@ async def main():
     plain = itertools.cycle(int(port) for port in settings.plain.split(","))
     server = await asyncio.start_server(lambda r, w: serve(r, w, settings, plain), HOST, 0, limit=LONGEST_HEAD)
     print(f"front: listening on {HOST}:{server.sockets[0].getsockname()[1]}", flush=True)
-    loop = asyncio.get_running_loop()
-    stdin_closed = loop.create_future()
-
-    def on_stdin():
-        if not sys.stdin.buffer.read1(4096) and not stdin_closed.done():
-            stdin_closed.set_result(None)
-
-    try:
-        loop.add_reader(sys.stdin.fileno(), on_stdin)
-    except (OSError, ValueError, PermissionError):
-        pass  # standard input that cannot be watched (a file): --seconds alone ends it
-    await asyncio.wait([stdin_closed, asyncio.ensure_future(asyncio.sleep(settings.seconds))],
-                       return_when=asyncio.FIRST_COMPLETED)
-    server.close()
+    await serve_until_done(server, settings.seconds)
 
 
 if __name__ == "__main__":

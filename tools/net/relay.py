@@ -26,8 +26,9 @@ Prints "relay: listening on 127.0.0.1:PORT" once it listens, and stops after
 import argparse
 import asyncio
 import random
-import sys
 import time
+
+from lifetime import serve_until_done
 
 HOST = "127.0.0.1"  # both ends: the relay never reaches past this machine
 CHUNK = 65536
@@ -134,20 +135,7 @@ async def main():
     server = await asyncio.start_server(relay, HOST, settings.port)
     print(f"relay: listening on {HOST}:{server.sockets[0].getsockname()[1]}", flush=True)
 
-    loop = asyncio.get_running_loop()
-    stdin_closed = loop.create_future()
-
-    def on_stdin():
-        if not sys.stdin.buffer.read1(4096) and not stdin_closed.done():
-            stdin_closed.set_result(None)
-
-    try:
-        loop.add_reader(sys.stdin.fileno(), on_stdin)
-    except (PermissionError, ValueError, OSError):
-        pass  # standard input that cannot be watched (a file): --seconds alone ends it
-    await asyncio.wait([stdin_closed, asyncio.ensure_future(asyncio.sleep(settings.seconds))],
-                       return_when=asyncio.FIRST_COMPLETED)
-    server.close()
+    await serve_until_done(server, settings.seconds)
 
 
 if __name__ == "__main__":

@@ -187,6 +187,29 @@ key_down_during() {  # KEY COMMAND...
 # wait_game_exit does.
 escape_until_exit() { key_down_during Escape wait_game_exit "$1"; }  # LIMIT
 
+# Escape ends the game, which must exit with status 0 and no sanitizer's
+# report; otherwise a failure naming WHAT, with the game's output.
+escape_ends_game() {  # WHAT
+    wait_for_window > /dev/null
+    escape_until_exit 20
+    [[ $GAME_STATUS == 0 ]] || { show_game_output; fail "$1: Escape ended the game with status $GAME_STATUS"; }
+    if grep -qE 'runtime error|Sanitizer' "$WORK_DIR/game.err"; then
+        show_game_output
+        fail "$1: a sanitizer's report"
+    fi
+}
+
+# The first line of FILE matching REGEX, once there; a failure, with the
+# game's output, after SECONDS.
+wait_for_line_of() {  # FILE REGEX SECONDS
+    local start=$SECONDS line
+    until line=$(grep -m1 -E "$2" "$1" 2> /dev/null); do
+        ((SECONDS - start < $3)) || { show_game_output; fail "no '$2' in $(basename "$1") within $3 s"; }
+        sleep 0.1
+    done
+    echo "$line"
+}
+
 # The game samples the keyboard once per 120 Hz tick: 0.15 s (unless told) is
 # about 18 ticks.
 hold_key() {  # KEY [SECONDS]
