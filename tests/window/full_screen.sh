@@ -37,8 +37,9 @@ window=$(wait_for_window)
 SHOT_WINDOW=$window wait_for_court
 mkdir -p "$BUILD_DIR/screenshots"
 
-hold_key F11
-window_size_becomes 1280x800
+# Each key is held until the window has changed: a game slowed by a busy
+# machine to a few ticks a second can miss a short press between two ticks.
+key_down_during F11 window_size_becomes 1280x800
 echo "ok: F11 made the window 1280 x 800, the whole screen"
 sleep 1
 shot="$BUILD_DIR/screenshots/full_screen.png"
@@ -79,10 +80,7 @@ for beside in 16x75+600+700 16x75+664+700; do
 done
 echo "ok: the net shows at columns 620-659, rows 700-774 ($share of net colour), not beside them"
 
-timeout 5 xdotool keydown alt keydown Return || fail "xdotool cannot press Alt+Enter"
-sleep 0.15
-timeout 5 xdotool keyup Return keyup alt || fail "xdotool cannot release Alt+Enter"
-window_size_becomes 1024x600
+key_down_during alt+Return window_size_becomes 1024x600
 echo "ok: Alt+Enter brought the 1024 x 600 window back"
 sleep 1
 SHOT_WINDOW=$window screenshot "$WORK_DIR/window.png"
