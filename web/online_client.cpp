@@ -17,7 +17,8 @@
 //   onlineNews()                     the turns of the match since last asked, as JSON
 //   onlineStatus()                   the match as JSON text
 // with onlineInputFromCodes, onlineComputerInput, onlineStopAt, onlineSettled
-// and onlineLeave beside them. Times are seconds of the caller's clock.
+// and onlineLeave beside them. Times are seconds of the caller's clock; a clock
+// run faster than real time says how much faster with onlineClockSpeed(speed).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,7 @@ EMSCRIPTEN_KEEPALIVE int onlineTakeOutgoing() {
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* onlineOutgoing() { return outgoing.data(); }
 
 EMSCRIPTEN_KEEPALIVE void onlineStopAt(std::uint32_t lastTick) { driver->stopAt(lastTick); }
+EMSCRIPTEN_KEEPALIVE void onlineClockSpeed(double timesRealTime) { driver->setClockSpeed(timesRealTime); }
 EMSCRIPTEN_KEEPALIVE int onlineSettled() { return driver->settled(); }
 EMSCRIPTEN_KEEPALIVE void onlineLeave() { driver->leave(); }
 

@@ -100,6 +100,8 @@ function main() {
     refuse(`--join ${options.code}: a room's code is 7 letters and digits`);
   }
   if (options.ticks) module._onlineStopAt(options.ticks);
+  // The server's allowances stay real seconds on our faster clock.
+  module._onlineClockSpeed(options.speed);
   const inputs = options.script
     ? readScript(options.script).map((codes) => {
       const at = module._malloc(4 * Math.max(codes.length, 1));

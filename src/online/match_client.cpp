@@ -92,7 +92,7 @@ bool MatchClient::ticksInReach(const Message& message) {
 void MatchClient::watchAnswer(double now) {
     if (currentPhase != Phase::Connecting && currentPhase != Phase::Asking) return;
     if (askedAt < 0.0) askedAt = now;
-    if (now - askedAt > kAnswerSeconds) {
+    if (now - askedAt > onOurClock(kAnswerSeconds)) {
         end("the server did not answer within " + std::to_string(static_cast<int>(kAnswerSeconds)) + " seconds");
     }
 }
@@ -100,7 +100,7 @@ void MatchClient::watchAnswer(double now) {
 // A server that stops answering mid-match ends it, with a sentence, rather
 // than holding the player at the window's edge for ever.
 void MatchClient::watchSilence(double now) {
-    if (currentPhase != Phase::Playing || now - heardAt <= kSilentServerSeconds) return;
+    if (currentPhase != Phase::Playing || now - heardAt <= onOurClock(kSilentServerSeconds)) return;
     end("the server has not answered for " + std::to_string(static_cast<int>(kSilentServerSeconds)) + " seconds");
 }
 

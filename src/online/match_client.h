@@ -33,12 +33,13 @@ inline constexpr std::uint32_t kDeepestResync = RollbackSession::kInputs / 2;
 
 // How long a server has to answer: from the client's first tick to the
 // answer to its request (a room, or the match). Ten seconds is far longer
-// than a connection and a handshake over the slowest link take.
+// than a connection and a handshake over the slowest link take. Real
+// seconds, whatever the clock's speed (setClockSpeed).
 inline constexpr double kAnswerSeconds = 10.0;
 
 // How long a server may fall silent in a match: it answers every PING (two
 // a second) and relays the partner's inputs, so ten seconds without a
-// message is a server gone, not a slow one.
+// message is a server gone, not a slow one. Real seconds, like the above.
 inline constexpr double kSilentServerSeconds = 10.0;
 
 class MatchClient {
@@ -79,6 +80,10 @@ public:
     // Plays no tick past this one (a match of a set length, for tests and
     // benchmarks); the inputs and acknowledgements still go out.
     void stopAt(std::uint32_t lastTick) { stopTick = lastTick; }
+    // The owner's clock runs this many times faster than real time (a test's
+    // fast match; 1 unless told). A server's silence is a fact of the network,
+    // so the allowances above stay real seconds on a faster clock.
+    void setClockSpeed(double timesRealTime) { clockSpeed = timesRealTime; }
     // True once the world is at the stop tick with both sides' inputs up to
     // it played and ours held by the server: the final state is settled.
     bool settled() const;
@@ -110,6 +115,7 @@ private:
     bool ticksInReach(const Message& message);
     void watchAnswer(double now);
     void watchSilence(double now);
+    double onOurClock(double realSeconds) const { return realSeconds * clockSpeed; }
     void startMatch(const MatchStart& start);
     void takeInputs(const Inputs& inputs);
     void takeResync(const Resync& resync);
@@ -135,6 +141,7 @@ private:
     double heardAt = 0.0;            // when the server's last message came
     std::uint64_t clockTicks = 0;    // ticks of the player's clock since the match started
     std::uint32_t stopTick = UINT32_MAX;
+    double clockSpeed = 1.0;  // the owner's clock, in real time
     std::vector<std::uint8_t> writing;  // the message being written
     std::deque<std::vector<std::uint8_t>> outgoing;
     std::vector<std::vector<std::uint8_t>> spare;  // storage of messages taken, used again

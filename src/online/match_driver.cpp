@@ -23,11 +23,16 @@ void MatchDriver::received(const std::uint8_t* bytes, std::size_t size, double n
 void MatchDriver::followToRoom() {
     RoomCode code{};
     if (!client_->sentToRoom(code)) return;
-    client_.emplace(Request::JoinRoom, code);
-    client_->stopAt(stopTick);
+    startClient(Request::JoinRoom, code);
     opened = closed = false;
     toldCode = false;
     newLinkWanted = true;
+}
+
+void MatchDriver::startClient(Request request, const RoomCode& code, ReturnToken token) {
+    client_.emplace(request, code, token);
+    client_->stopAt(stopTick);
+    client_->setClockSpeed(clockSpeed);
 }
 
 bool MatchDriver::takeNewLink() {
@@ -49,8 +54,7 @@ void MatchDriver::linkClosed(const std::string& why) {
 void MatchDriver::rejoin() {
     const RoomCode code = client_->code();
     const ReturnToken token = client_->returnToken();
-    client_.emplace(Request::ComeBack, code, token);
-    client_->stopAt(stopTick);
+    startClient(Request::ComeBack, code, token);
     opened = closed = false;
     toldPlaying = toldAway = toldEnd = false;
 }
@@ -76,6 +80,11 @@ std::uint8_t MatchDriver::computerInput() const {
 void MatchDriver::stopAt(std::uint32_t lastTick) {
     stopTick = lastTick;
     client_->stopAt(lastTick);
+}
+
+void MatchDriver::setClockSpeed(double timesRealTime) {
+    clockSpeed = timesRealTime;
+    client_->setClockSpeed(timesRealTime);
 }
 
 MatchDriver::News MatchDriver::takeNews() {

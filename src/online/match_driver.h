@@ -70,6 +70,10 @@ public:
     std::uint8_t computerInput() const;
     // Plays no tick past this one, on this link and any way back.
     void stopAt(std::uint32_t lastTick);
+    // The host's clock runs this many times faster than real time (1 unless
+    // told), on this link and any way back: the client's allowances for a
+    // silent server stay real seconds.
+    void setClockSpeed(double timesRealTime);
     bool settled() const { return client_->settled(); }
     // Says goodbye: the match ends for this player once the message is sent.
     void leave() { client_->leave(); }
@@ -91,9 +95,12 @@ public:
 
 private:
     void followToRoom();
+    // A new client for a new link, with the match's stop tick and clock speed.
+    void startClient(Request request, const RoomCode& code, ReturnToken token = 0);
 
     std::optional<MatchClient> client_;  // made again for each way back
     std::uint32_t stopTick = UINT32_MAX;
+    double clockSpeed = 1.0;
     bool opened = false, closed = false;  // told to the client, on this link
     bool newLinkWanted = false;
     bool toldCode = false, toldPlaying = false, toldAway = false, toldEnd = false;

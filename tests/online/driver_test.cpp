@@ -1,12 +1,15 @@
 // The match driver: its own clock plays every tick due and drops what a
 // stalled host missed; over the simulated network it tells each turn of the
 // match once, takes a side gone back into its room on a new link, and holds
-// the computer on for a side handed to it.
+// the computer on for a side handed to it. A clock run faster than real time
+// keeps the server's allowances in real seconds on every new link.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "core/tick_rate.h"
+#include "online/protocol.h"
 #include "simulated_match.h"
 
 using online::MatchClient;
@@ -58,6 +61,54 @@ INSTANTIATE_TEST_SUITE_P(Looks, DriverClock, ::testing::ValuesIn(kClockCases),
                              }
                              return name;
                          });
+
+// A new link's client keeps the host's clock speed: the server has ten real
+// seconds to answer a way back or a room it sent a quick match to.
+struct NewLinkCase {
+    const char* name;
+    MatchDriver (*opened)(double speed, double now);  // a driver on its new link, opened at `now`
+};
+
+MatchDriver cameBack(double speed, double now) {
+    MatchDriver driver(Request::JoinRoom, online::RoomCode{'2', '2', '2', '2', '2', '2', '2'});
+    driver.setClockSpeed(speed);
+    driver.linkOpened(0.0);
+    driver.linkClosed("pulled");
+    driver.rejoin();
+    driver.linkOpened(now);
+    return driver;
+}
+
+MatchDriver sentToARoom(double speed, double now) {
+    MatchDriver driver(Request::QuickMatch);
+    driver.setClockSpeed(speed);
+    driver.linkOpened(0.0);
+    std::vector<std::uint8_t> goTo;
+    online::encodeGoToRoom(online::RoomCode{'2', '2', '2', '2', '2', '2', '2'}, goTo);
+    driver.received(goTo.data(), goTo.size(), 0.0);
+    EXPECT_TRUE(driver.takeNewLink());
+    driver.linkOpened(now);
+    return driver;
+}
+
+const NewLinkCase kNewLinks[] = {{"a way back", cameBack}, {"a room a quick match is sent to", sentToARoom}};
+
+void PrintTo(const NewLinkCase& c, std::ostream* out) { *out << c.name; }
+
+class NewLinkAtSpeed : public ::testing::TestWithParam<NewLinkCase> {};
+
+TEST_P(NewLinkAtSpeed, TheAnswersAllowanceStaysInRealSeconds) {
+    constexpr double kSpeed = 4.0, kOpenedAt = 3.0;
+    MatchDriver driver = GetParam().opened(kSpeed, kOpenedAt);
+    ASSERT_EQ(driver.phase(), MatchClient::Phase::Asking) << driver.client().endSentence();
+    driver.tick(0, kOpenedAt + (online::kAnswerSeconds - 0.01) * kSpeed);
+    EXPECT_EQ(driver.phase(), MatchClient::Phase::Asking) << driver.client().endSentence();
+    driver.tick(0, kOpenedAt + (online::kAnswerSeconds + 0.01) * kSpeed);
+    ASSERT_EQ(driver.phase(), MatchClient::Phase::Ended);
+    EXPECT_EQ(driver.client().endSentence(), "the server did not answer within 10 seconds");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, NewLinkAtSpeed, ::testing::ValuesIn(kNewLinks));
 
 const LinkShape kJittery{0, 6};
 

@@ -31,10 +31,16 @@ at_once=6
 # A run to tick 36000 cannot settle within any case: a player that plays on
 # ends when the server closes.
 ticks=36000
+# A server's silence is measured in real seconds on a player's clock run
+# faster too: these cases run again at --speed 4 (CASE@4), and must last the
+# whole allowance, not a quarter of it. A busy machine only makes them longer.
+fast_cases=(no-answer@4 silent-mid-match@4)
+allowance=10
 
-# CLIENT CASE: one run; its files are $work/CLIENT-CASE.*
+# CLIENT CASE[@SPEED]: one run; its files are $work/CLIENT-CASE[@SPEED].*
 run_case() {
-    local client=$1 name=$2 out=$work/$1-$2 port
+    local client=$1 name=${2%@*} out=$work/$1-$2 port speed=1
+    [[ $2 == *@* ]] && speed=${2#*@}
     "$fake" "$name" --seconds "$server_seconds" > "$out.server" 2>&1 &
     local server_pid=$!
     for _ in $(seq 200); do
@@ -49,9 +55,12 @@ run_case() {
     fi
     local command=("$player")
     [[ $client == node ]] && command=(node "$web_player" "$WEB_DIR")
+    local started
+    started=$(date +%s%N)
     timeout -s KILL "$limit" "${command[@]}" "127.0.0.1:$port" --join HSTKSRV --ticks "$ticks" \
-        --timeout "$player_timeout" > "$out.out" 2> "$out.err"
+        --speed "$speed" --timeout "$player_timeout" > "$out.out" 2> "$out.err"
     echo "$?" > "$out.status"
+    echo $(( ($(date +%s%N) - started) / 1000000 )) > "$out.ms"
     kill "$server_pid" 2>/dev/null
     wait "$server_pid" 2>/dev/null
 }
@@ -75,6 +84,11 @@ check_case() {
     else
         readable "$what" "$sentence"
         echo "$what: \"$(printf '%s' "$sentence" | cut -c1-120 | cat -v)\""
+    fi
+    if [[ $name == *@* ]]; then
+        local ms
+        ms=$(cat "$out.ms" 2>/dev/null || echo 0)
+        check "$what: the player lasted the allowance's real seconds (ran $ms ms)" "$(( ms >= allowance * 1000 ))" 1
     fi
     checks=$((checks + 1))
     if grep -qE 'runtime error|Sanitizer|RuntimeError|Aborted' "$out.err"; then
@@ -101,6 +115,7 @@ readable() {
 
 mapfile -t cases < <("$fake" --list | cut -f1)
 check "the table's cases" "$(( ${#cases[@]} >= 20 ))" 1
+cases+=("${fast_cases[@]}")
 running=0
 for client in "${clients[@]}"; do
     for name in "${cases[@]}"; do

@@ -73,6 +73,7 @@ public:
           trace(trace),
           driver(options.request, options.code, options.token) {
         if (options.ticks) driver.stopAt(options.ticks);
+        driver.setClockSpeed(options.speed);
     }
 
     int run() {
