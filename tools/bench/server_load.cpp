@@ -337,6 +337,16 @@ Traffic allTraffic(const std::vector<Player>& players) {
     return all;
 }
 
+// Where the measured seconds start: the server's processor time and the
+// players' traffic so far. True, for the caller's flag.
+template <typename Players>
+bool beginMeasure(Measure& measure, const Options& options, double now, const Players& players) {
+    measure.cpuStart = processorTime(options.pid);
+    measure.start = now;
+    measure.trafficStart = allTraffic(players);
+    return true;
+}
+
 // The match players' measured seconds, after one to settle: false if a
 // player was refused.
 bool measureMatches(LinkLoop& loop, std::vector<LoadPlayer>& players, const Options& options,
@@ -348,10 +358,7 @@ bool measureMatches(LinkLoop& loop, std::vector<LoadPlayer>& players, const Opti
         loop.poll();
         const double now = seconds(clock);
         if (!measuring && now >= settle) {
-            measuring = true;
-            measure.cpuStart = processorTime(options.pid);
-            measure.start = now;
-            measure.trafficStart = allTraffic(players);
+            measuring = beginMeasure(measure, options, now, players);
             for (const LoadPlayer& player : players) ticksAtStart += player.ownTick();
         }
         if (now >= settle + options.seconds) break;
@@ -385,12 +392,7 @@ bool measureEchoes(LinkLoop& loop, std::vector<EchoPlayer>& players, const Optio
     for (;;) {
         loop.poll();
         const double now = seconds(clock);
-        if (!measuring && now >= settle) {
-            measuring = true;
-            measure.cpuStart = processorTime(options.pid);
-            measure.start = now;
-            measure.trafficStart = allTraffic(players);
-        }
+        if (!measuring && now >= settle) measuring = beginMeasure(measure, options, now, players);
         if (now >= settle + options.seconds) break;
         for (EchoPlayer& player : players) {
             player.run(now, measuring ? &measure.times : nullptr);
