@@ -15,9 +15,13 @@ Prints "front: listening on 127.0.0.1:PORT" once it listens, and stops after
 import argparse
 import asyncio
 import itertools
+import sys
 import urllib.parse
 
-from lifetime import serve_until_done
+# The tree stays as checked out: the package is built from it, and a
+# compiled copy of a module beside its source would go in too.
+sys.dont_write_bytecode = True
+from lifetime import serve_until_done  # noqa: E402
 
 HOST = "127.0.0.1"  # both ends: the front never reaches past this machine
 LONGEST_HEAD = 8192

@@ -27,8 +27,12 @@ import argparse
 import asyncio
 import random
 import time
+import sys
 
-from lifetime import serve_until_done
+# The tree stays as checked out: the package is built from it, and a
+# compiled copy of a module beside its source would go in too.
+sys.dont_write_bytecode = True
+from lifetime import serve_until_done  # noqa: E402
 
 HOST = "127.0.0.1"  # both ends: the relay never reaches past this machine
 CHUNK = 65536
