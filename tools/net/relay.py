@@ -26,8 +26,8 @@ Prints "relay: listening on 127.0.0.1:PORT" once it listens, and stops after
 import argparse
 import asyncio
 import random
-import time
 import sys
+import time
 
 # The tree stays as checked out: the package is built from it, and a
 # compiled copy of a module beside its source would go in too.
