@@ -492,12 +492,16 @@ void PlayerConnection::write() {
     writingSince = server.now();
     ws.async_write(net::buffer(outgoing.front().bytes),
                    [self = shared_from_this()](beast::error_code error, std::size_t) { self->written(error); });
+    // The message leaves the server here: a writable socket takes the bytes
+    // within the call, and the call's end is only learnt once every handler
+    // already waiting has run, which times the whole loop, not the message.
+    // (A full socket sends later; the sweep bounds that wait.)
+    server.noteDwell(outgoing.front().causedAt);
 }
 
 void PlayerConnection::written(beast::error_code error) {
     writing = false;
     if (error) return finish(error);
-    server.noteDwell(outgoing.front().causedAt);
     spare.push_back(std::move(outgoing.front()));
     outgoing.pop_front();
     write();

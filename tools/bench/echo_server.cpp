@@ -57,7 +57,7 @@ Request parseOptions(int argc, char** argv, std::uint64_t& port) {
     return Request::Run;
 }
 
-// Messages' time from their read to the end of their echo's write.
+// Messages' time from their read to their echo's write.
 struct DwellCount {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::vector<std::uint64_t> slots = std::vector<std::uint64_t>(kDwellSlots + 1, 0);
@@ -117,10 +117,11 @@ private:
     void echo() {
         ws.async_write(buffer.cdata(), [self = shared_from_this()](beast::error_code error, std::size_t) {
             if (error) return;
-            self->dwell.note(self->readAt);
             self->buffer.consume(self->buffer.size());
             self->read();
         });
+        // Timed as the match server times it: the bytes are the kernel's now.
+        dwell.note(readAt);
     }
 
     websocket::stream<Socket> ws;
