@@ -72,19 +72,24 @@ const standingOnBoth = (pages, sideIndex) => {
 // other player stays. The key is held until the holder's own court shows it
 // moved (a busy machine can stall a page longer than any fixed hold), then let
 // go, and both courts are read once the partner's copy has caught up. A point
-// scored meanwhile puts both players back at their start: such a try is made
-// again, five times at most.
+// scored meanwhile puts both players back at their start, and a page stalled
+// for the whole hold shows no run at all: such a try is made again, five times
+// at most, so a key that never moves the player still fails.
 async function checkKeyMovesBoth(pages, row) {
   const holderIndex = pages.findIndex((page) => page.side === row.side);
   const holder = pages[holderIndex].page;
   const sideIndex = row.side === 'left' ? 0 : 1;
+  const untried = [];
   for (let attempt = 1; attempt <= 5; ++attempt) {
     // The players go back to their start only when a point's pause (a quarter
     // second) ends, so the try starts after 40 ticks with the score unchanged.
     const score = await scoreOf(pages[0].page);
     const { tick } = await statusOf(holder);
     await waitForStatus(holder, (s) => s.tick >= tick + 40, 20);
-    if (await scoreOf(pages[0].page) !== score) continue;
+    if (await scoreOf(pages[0].page) !== score) {
+      untried.push('a point was scored before the key');
+      continue;
+    }
     const before = await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
     const otherBefore = await Promise.all(pages.map(({ page }) => playerX(page, 1 - sideIndex)));
     // The keys go to the page in front, as a person's would.
@@ -92,12 +97,19 @@ async function checkKeyMovesBoth(pages, row) {
     await holder.focus('#game');
     await holder.keyboard.down(row.key);
     const ranOnHolder = async () => (await playerX(holder, sideIndex) - before[holderIndex]) * row.direction > 60;
-    await waitUntil(async () => (await ranOnHolder() ? true : null), 10);
+    const ran = await waitUntil(async () => (await ranOnHolder() ? true : null), 10);
     await holder.keyboard.up(row.key);
+    if (!ran) {
+      untried.push('the holder\'s own court showed no run in 10 s');
+      continue;
+    }
     const after = await standingOnBoth(pages, sideIndex) ||
       await Promise.all(pages.map(({ page }) => playerX(page, sideIndex)));
     const otherAfter = await Promise.all(pages.map(({ page }) => playerX(page, 1 - sideIndex)));
-    if (await scoreOf(pages[0].page) !== score) continue;
+    if (await scoreOf(pages[0].page) !== score) {
+      untried.push('a point was scored while the key was held');
+      continue;
+    }
     const moved = after.map((x, i) => (x - before[i]) * row.direction);
     check(`${row.key} held on the ${row.side} page moves the ${row.side} player on both courts ` +
       `(${moved.map((d) => d.toFixed(0)).join(' and ')} pixels)`, moved.every((d) => d > 40));
@@ -107,7 +119,7 @@ async function checkKeyMovesBoth(pages, row) {
       otherAfter.every((x, i) => Math.abs(x - otherBefore[i]) < 0.001), `${otherBefore} -> ${otherAfter}`);
     return;
   }
-  check(`${row.key} on the ${row.side} page: a try without a point scored`, false);
+  check(`${row.key} on the ${row.side} page: a try that shows the key's effect`, false, untried.join('; '));
 }
 
 module.exports = { checkKeyMovesBoth, checkWayBack, chooseOnline, openPage, playerX, scoreOf, shown, textOf, waitUntil };
